@@ -1,0 +1,20 @@
+# Host flavour: the portable core as a library, mksetup, tests, benchmarks.
+option(PINEMARSH_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+set(PINEMARSH_STUB_DIR "${CMAKE_SOURCE_DIR}/build/stub" CACHE PATH
+    "Build tree of the stub flavour (the setup stub, demo program and e2e driver)")
+
+if(PINEMARSH_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+add_compile_options(-Wall -Wextra)
+
+add_library(pinemarsh_core STATIC ${PINEMARSH_CORE_SOURCES} platform/file_posix.cpp)
+target_include_directories(pinemarsh_core PUBLIC ${CMAKE_SOURCE_DIR})
+
+enable_testing()
+foreach(dir lzhuf builder tests/unit tests/e2e tests/fuzz bench examples/demo)
+    if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
+        add_subdirectory(${dir})
+    endif()
+endforeach()

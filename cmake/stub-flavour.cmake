@@ -1,0 +1,18 @@
+# Stub flavour: everything that runs on Windows, statically linked so that it
+# needs nothing but the system DLLs at run time.
+set(PINEMARSH_HOST_DIR "${CMAKE_SOURCE_DIR}/build/host" CACHE PATH
+    "Build tree of the host flavour (its tools generate the stub's artwork)")
+
+set(PINEMARSH_WIN_FLAGS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
+    -ffunction-sections -fdata-sections -Wall -Wextra)
+add_compile_options(${PINEMARSH_WIN_FLAGS})
+add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--gc-sections -s)
+
+add_library(pinemarsh_core STATIC ${PINEMARSH_CORE_SOURCES} platform/file_win32.cpp)
+target_include_directories(pinemarsh_core PUBLIC ${CMAKE_SOURCE_DIR})
+
+foreach(dir setup examples/demo tests/e2e)
+    if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/win32.cmake)
+        include(${CMAKE_SOURCE_DIR}/${dir}/win32.cmake)
+    endif()
+endforeach()

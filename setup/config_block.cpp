@@ -1,0 +1,87 @@
+#include "setup/config_block.h"
+
+#include "crypt/pc1.h"
+
+static uint8_t* BodyOf(ConfigRecord* block)
+{
+    return reinterpret_cast<uint8_t*>(block) + 8;
+}
+
+static uint32_t MarkerOf(const ConfigRecord* block)
+{
+    const uint8_t* m = reinterpret_cast<const uint8_t*>(block->Marker);
+    return static_cast<uint32_t>(m[0]) | (static_cast<uint32_t>(m[1]) << 8) |
+           (static_cast<uint32_t>(m[2]) << 16) | (static_cast<uint32_t>(m[3]) << 24);
+}
+
+int DecodeConfigBlock(ConfigRecord* block)
+{
+    if (MarkerOf(block) != CONFIG_MARKER) return 0;
+    int32_t length = block->BodyLength;
+    if (length <= 0 || length > CONFIG_BODY_LENGTH) return 0;
+    Pc1SetKey(0);
+    Pc1Crypt(BodyOf(block), length, 0);
+    return 1;
+}
+
+void EncodeConfigBlock(ConfigRecord* block)
+{
+    uint32_t marker = CONFIG_MARKER;
+    for (int i = 0; i < 4; i++) block->Marker[i] = static_cast<char>(marker >> (8 * i));
+    block->BodyLength = CONFIG_BODY_LENGTH;
+    Pc1SetKey(0);
+    Pc1Crypt(BodyOf(block), CONFIG_BODY_LENGTH, 1);
+}
+
+const char* FileListName(const ConfigRecord* block, int32_t index)
+{
+    if (index < 0) return 0;
+    int32_t at = 0;
+    for (int32_t i = 0;; i++) {
+        int32_t end = at;
+        while (end < FILE_LIST_SIZE && block->FileList[end]) end++;
+        if (end >= FILE_LIST_SIZE) return 0;
+        if (i == index) return block->FileList + at;
+        at = end + 1;
+    }
+}
+
+static char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+static int Length(const char* s)
+{
+    int n = 0;
+    while (s[n]) n++;
+    return n;
+}
+
+int FindSubstringNoCase(const char* text, const char* pattern)
+{
+    int m = Length(pattern);
+    int d = Length(text) - m;
+    for (int p = 0; d - p >= 0; p++) {
+        int k = 0;
+        while (k < m && LowerAscii(text[p + k]) == LowerAscii(pattern[k])) k++;
+        if (k == m) return p + 1;
+    }
+    return 0;
+}
+
+int EqualNoCase(const char* a, const char* b)
+{
+    for (;; a++, b++) {
+        if (LowerAscii(*a) != LowerAscii(*b)) return 0;
+        if (!*a) return 1;
+    }
+}
+
+int HasSuffixNoCase(const char* name, const char* suffix)
+{
+    int n = Length(name);
+    int m = Length(suffix);
+    if (n < m || m == 0) return 0;
+    return EqualNoCase(name + n - m, suffix);
+}
