@@ -1,0 +1,5 @@
+#include "builder/commands.h"
+
+void AddBuildCommand(CLI::App&)
+{
+}

@@ -1,0 +1,22 @@
+// mksetup: builds Pinemarsh setup stubs and inspects archive-bearing files.
+#include <iostream>
+
+#include "builder/commands.h"
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"mksetup: build and inspect Pinemarsh setup programs"};
+    app.require_subcommand(1);
+    AddInspectCommands(app);
+    AddStreamCommands(app);
+    AddBuildCommand(app);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    } catch (const CommandError& e) {
+        std::cerr << "mksetup: " << e.message << "\n";
+        return 1;
+    }
+    return 0;
+}

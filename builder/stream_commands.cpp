@@ -1,0 +1,5 @@
+#include "builder/commands.h"
+
+void AddStreamCommands(CLI::App&)
+{
+}

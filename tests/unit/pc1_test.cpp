@@ -1,0 +1,4 @@
+#include <gtest/gtest.h>
+
+#include "crypt/pc1.h"
+#include "test_support.h"
