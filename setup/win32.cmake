@@ -1,8 +1,16 @@
 # The setup stub: one executable that installs and, renamed, uninstalls.
-add_executable(pinemarsh-stub WIN32
-    ${CMAKE_SOURCE_DIR}/setup/entry.cpp
-    ${CMAKE_SOURCE_DIR}/setup/modes_placeholder.cpp
+# Every front-end source is part of it; the *_rules.cpp files are already in
+# pinemarsh_core.
+file(GLOB PINEMARSH_STUB_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/setup/*.cpp
+    ${CMAKE_SOURCE_DIR}/ui/*.cpp
+    ${CMAKE_SOURCE_DIR}/install/*.cpp
+    ${CMAKE_SOURCE_DIR}/uninstall/*.cpp
 )
+list(FILTER PINEMARSH_STUB_SOURCES EXCLUDE REGEX "_rules\\.cpp$")
+file(GLOB PINEMARSH_STUB_RESOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*.rc)
+
+add_executable(pinemarsh-stub WIN32 ${PINEMARSH_STUB_SOURCES} ${PINEMARSH_STUB_RESOURCES})
 target_link_libraries(pinemarsh-stub PRIVATE pinemarsh_core)
 
 # mksetup finds the stub beside itself.
