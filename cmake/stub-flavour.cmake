@@ -16,3 +16,7 @@ foreach(dir setup examples/demo tests/e2e)
         include(${CMAKE_SOURCE_DIR}/${dir}/win32.cmake)
     endif()
 endforeach()
+# The system libraries the install engine links (shell links, registry).
+if(EXISTS ${CMAKE_SOURCE_DIR}/install/win32-libs.cmake)
+    include(${CMAKE_SOURCE_DIR}/install/win32-libs.cmake)
+endif()
