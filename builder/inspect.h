@@ -1,0 +1,30 @@
+// Pure helpers behind mksetup's inspection commands.
+#ifndef PINEMARSH_BUILDER_INSPECT_H
+#define PINEMARSH_BUILDER_INSPECT_H
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "archive/archive.h"
+#include "setup/config_block.h"
+
+// Offset of the configuration block in a file's bytes: the first marker
+// "3U3G" whose BodyLength is the configured 1052 and whose block lies inside
+// the file; failing that, the first with any valid length. -1 when none.
+long FindConfigBlock(const std::vector<uint8_t>& bytes);
+
+// The deciphered block's fields, keyed by their snake_case names.
+nlohmann::json ConfigJson(const ConfigRecord& block);
+
+// Empty when the entry of the open read archive reads back whole (and, when
+// compressed, decodes to exactly its UnpackedSize); else what is wrong.
+std::string VerifyEntry(const std::string& file, const DirRecord& record);
+
+// Whether an entry name can be used as a file name inside a directory.
+bool IsSafeOutputName(const std::string& name);
+
+#endif

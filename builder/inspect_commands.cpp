@@ -1,0 +1,173 @@
+// list, extract, config, verify: looking into archive-bearing files with the
+// same core code the stub runs.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "archive/archive.h"
+#include "builder/commands.h"
+#include "builder/inspect.h"
+#include "setup/config_block.h"
+
+namespace {
+
+std::string Hex(const uint8_t* data, int32_t length)
+{
+    std::ostringstream out;
+    for (int32_t i = 0; i < length; i++) out << std::hex << std::setw(2) << std::setfill('0') << int(data[i]);
+    return out.str();
+}
+
+std::string KindName(const DirRecord& r)
+{
+    if (r.Kind == ENTRY_STORED) return "stored";
+    if (r.Kind == ENTRY_VALUE) return "value";
+    return "compressed";
+}
+
+std::string RecordName(const DirRecord& r)
+{
+    return std::string(r.Name, strnlen(r.Name, sizeof(r.Name)));
+}
+
+void OpenOrFail(const std::string& file)
+{
+    if (!std::filesystem::is_regular_file(file)) throw CommandError{file + ": no such file"};
+    if (ArchiveOpen(file.c_str()) == INVALID_FILE_HANDLE)
+        throw CommandError{file + ": not an archive-bearing file (no directory trailer at its end; truncated or damaged?)"};
+}
+
+nlohmann::json EntryJson(const DirRecord& r)
+{
+    nlohmann::json e;
+    e["name"] = RecordName(r);
+    e["kind"] = KindName(r);
+    e["xor"] = r.XorKey;
+    if (r.Kind == ENTRY_VALUE) {
+        uint8_t value[VALUE_MAX_LENGTH];
+        int32_t length = 0;
+        ArchiveReadValue(RecordName(r).c_str(), value, &length);
+        e["value_hex"] = Hex(value, length);
+        return e;
+    }
+    e["data_offset"] = r.DataOffset;
+    e["stored_size"] = r.StoredSize;
+    e["unpacked_size"] = r.UnpackedSize;
+    e["placeholder_offset"] = r.PlaceholderOffset;
+    return e;
+}
+
+void List(const std::string& file, bool json)
+{
+    OpenOrFail(file);
+    if (json) {
+        nlohmann::json entries = nlohmann::json::array();
+        for (int32_t i = 0; i < ArchiveEntryCount; i++) entries.push_back(EntryJson(*ArchiveRecordAt(i)));
+        std::cout << nlohmann::json{{"entries", entries}}.dump(1) << "\n";
+    } else {
+        std::printf("%-15s %-10s %4s %10s %10s %10s %11s\n", "name", "kind", "xor", "offset", "stored", "unpacked",
+                    "placeholder");
+        for (int32_t i = 0; i < ArchiveEntryCount; i++) {
+            const DirRecord& r = *ArchiveRecordAt(i);
+            if (r.Kind == ENTRY_VALUE) {
+                uint8_t value[VALUE_MAX_LENGTH];
+                int32_t length = 0;
+                ArchiveReadValue(RecordName(r).c_str(), value, &length);
+                std::printf("%-15s %-10s %4d value %s\n", RecordName(r).c_str(), "value", r.XorKey, Hex(value, length).c_str());
+            } else {
+                std::printf("%-15s %-10s %4d %10d %10d %10d %11d\n", RecordName(r).c_str(), KindName(r).c_str(), r.XorKey,
+                            r.DataOffset, r.StoredSize, r.UnpackedSize, r.PlaceholderOffset);
+            }
+        }
+    }
+    ArchiveClose(ArchiveReadHandle);
+}
+
+void Extract(const std::string& file, const std::string& directory, const std::vector<std::string>& names)
+{
+    OpenOrFail(file);
+    std::vector<std::string> wanted = names;
+    if (wanted.empty())
+        for (int32_t i = 0; i < ArchiveEntryCount; i++) wanted.push_back(RecordName(*ArchiveRecordAt(i)));
+    for (const std::string& name : wanted)
+        if (!ArchiveFindEntry(name.c_str(), FIND_ENTRIES | FIND_VALUES)) throw CommandError{file + ": no entry named " + name};
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (!std::filesystem::is_directory(directory)) throw CommandError{directory + ": cannot create directory"};
+
+    for (const std::string& name : wanted) {
+        if (!IsSafeOutputName(name)) throw CommandError{file + ": entry name " + name + " is not a plain file name"};
+        std::string target = (std::filesystem::path(directory) / name).string();
+        std::string partial = target + ".part";
+        if (!ArchiveExtractToFile(name.c_str(), partial.c_str())) {
+            std::filesystem::remove(partial, error);
+            throw CommandError{file + ": entry " + name + " cannot be extracted to " + target + " (damaged data or unwritable directory)"};
+        }
+        std::filesystem::rename(partial, target, error);
+        if (error) throw CommandError{target + ": cannot write (" + error.message() + ")"};
+    }
+    ArchiveClose(ArchiveReadHandle);
+}
+
+void Config(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw CommandError{file + ": no such file"};
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    long at = FindConfigBlock(bytes);
+    if (at < 0) throw CommandError{file + ": no configuration block (marker \"3U3G\" with a valid length) found"};
+    ConfigRecord block;
+    std::memcpy(&block, bytes.data() + at, sizeof(block));
+    if (!DecodeConfigBlock(&block)) throw CommandError{file + ": configuration block cannot be deciphered"};
+    std::cout << ConfigJson(block).dump(1) << "\n";
+}
+
+void Verify(const std::string& file)
+{
+    OpenOrFail(file);
+    bool sound = true;
+    for (int32_t i = 0; i < ArchiveEntryCount; i++) {
+        const DirRecord& r = *ArchiveRecordAt(i);
+        std::string problem = VerifyEntry(file, r);
+        std::printf("%-15s %-10s %s\n", RecordName(r).c_str(), KindName(r).c_str(), problem.empty() ? "ok" : problem.c_str());
+        sound = sound && problem.empty();
+    }
+    ArchiveClose(ArchiveReadHandle);
+    if (!sound) throw CommandError{file + ": damaged entries (see above)"};
+}
+
+}  // namespace
+
+void AddInspectCommands(CLI::App& app)
+{
+    static std::string file, directory;
+    static std::vector<std::string> names;
+    static bool json = false;
+
+    auto* list = app.add_subcommand("list", "List the entries of an archive-bearing file in order of addition");
+    list->add_option("FILE", file, "Setup program or other archive-bearing file")->required();
+    list->add_flag("--json", json, "Print {\"entries\":[...]} as JSON");
+    list->callback([] { List(file, json); });
+
+    auto* extract = app.add_subcommand("extract", "Write entries (all, or the named ones) to DIR/NAME");
+    extract->add_option("FILE", file, "Setup program or other archive-bearing file")->required();
+    extract->add_option("-C,--directory", directory, "Directory to write into")->required();
+    extract->add_option("NAME", names, "Entries to extract (default: all)");
+    extract->callback([] { Extract(file, directory, names); });
+
+    auto* config = app.add_subcommand("config", "Print the configuration block of a setup program");
+    config->add_option("FILE", file, "Setup program")->required();
+    config->add_flag("--json", json, "Print as JSON (the only format)");
+    config->callback([] { Config(file); });
+
+    auto* verify = app.add_subcommand("verify", "Check that every entry can be read and decoded to its size");
+    verify->add_option("FILE", file, "Setup program or other archive-bearing file")->required();
+    verify->callback([] { Verify(file); });
+}

@@ -1,0 +1,430 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include <nlohmann/json.hpp>
+
+#include "archive/archive.h"
+#include "crypt/pc1.h"
+#include "test_support.h"
+
+namespace {
+
+struct EntrySpec {
+    std::string name;
+    int kind;
+    int xorKey;
+    Bytes data;             // stored bytes (already XORed/compressed)
+    int32_t unpacked;
+    int32_t placeholder;
+};
+
+// Writes front bytes, then each entry's data, then the trailer, through the
+// writer under test.
+void WriteArchive(const std::string& path, const Bytes& front, const std::vector<EntrySpec>& entries)
+{
+    ASSERT_NE(ArchiveCreate(path.c_str()), INVALID_FILE_HANDLE);
+    ASSERT_EQ(ArchiveAppendData(front.data(), static_cast<int32_t>(front.size())), 1);
+    for (const EntrySpec& e : entries) {
+        int32_t offset = ArchiveWriteOffset;
+        ASSERT_EQ(ArchiveAppendData(e.data.data(), static_cast<int32_t>(e.data.size())), 1);
+        ASSERT_EQ(ArchiveAddRecord(e.name.c_str(), e.kind, e.xorKey, static_cast<int32_t>(e.data.size()), e.unpacked,
+                                   offset, e.placeholder),
+                  1);
+    }
+    ASSERT_EQ(ArchiveClose(ArchiveWriteHandle), 1);
+}
+
+EntrySpec Stored(const std::string& name, const Bytes& data)
+{
+    return {name, ENTRY_STORED, 0, data, static_cast<int32_t>(data.size()), -1};
+}
+
+std::string Sha256(const std::string& path)
+{
+    std::string command = "sha256sum '" + path + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    char digest[65] = {0};
+    if (!pipe || fscanf(pipe, "%64s", digest) != 1) digest[0] = 0;
+    if (pipe) pclose(pipe);
+    return digest;
+}
+
+class ArchiveTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        ArchiveClose(ArchiveReadHandle);
+        ArchiveClose(ArchiveWriteHandle);
+    }
+    ScratchDir dir;
+};
+
+TEST_F(ArchiveTest, VectorArchiveListsAndExtractsItsEntries)
+{
+    auto expected = nlohmann::json::parse(ReadFileBytes(VectorPath("archive-small.json")))["entries"];
+    ASSERT_NE(ArchiveOpen(VectorPath("archive-small.bin").c_str()), INVALID_FILE_HANDLE);
+    ASSERT_EQ(ArchiveEntryCount, static_cast<int32_t>(expected.size()));
+
+    for (size_t i = 0; i < expected.size(); i++) {
+        const auto& e = expected[i];
+        const DirRecord* record = ArchiveRecordAt(static_cast<int32_t>(i));
+        std::string name = e["name"];
+        SCOPED_TRACE(name);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(std::string(record->Name), name);
+        EXPECT_EQ(record->XorKey, e["xor"].get<int>());
+        std::string path = dir.Path(name);
+        if (e["kind"] == "value") {
+            EXPECT_EQ(record->Kind, ENTRY_VALUE);
+            uint8_t value[16];
+            int32_t length = -1;
+            ASSERT_EQ(ArchiveReadValue(name.c_str(), value, &length), 1);
+            EXPECT_EQ(ToHex(Bytes(value, value + length)), e["value_hex"].get<std::string>());
+            ASSERT_EQ(ArchiveExtractToFile(name.c_str(), path.c_str()), 1);
+            EXPECT_EQ(ToHex(ReadFileBytes(path)), e["value_hex"].get<std::string>());
+            continue;
+        }
+        EXPECT_EQ(record->Kind == ENTRY_STORED ? "stored" : "compressed", e["kind"].get<std::string>());
+        EXPECT_EQ(record->DataOffset, e["data_offset"].get<int32_t>());
+        EXPECT_EQ(record->StoredSize, e["stored_size"].get<int32_t>());
+        EXPECT_EQ(record->UnpackedSize, e["unpacked_size"].get<int32_t>());
+        EXPECT_EQ(record->PlaceholderOffset, e["placeholder_offset"].get<int32_t>());
+        EXPECT_EQ(ArchiveEntryUnpackedSize(name.c_str()), record->UnpackedSize);
+        ASSERT_EQ(ArchiveExtractToFile(name.c_str(), path.c_str()), 1);
+        EXPECT_EQ(Sha256(path), e["sha256"].get<std::string>());
+    }
+}
+
+TEST_F(ArchiveTest, FullTrailerIsFoundOnlyAtItsTrueLength)
+{
+    std::vector<EntrySpec> entries;
+    for (int i = 0; i < ARCHIVE_MAX_RECORDS; i++) entries.push_back(Stored("File" + std::to_string(i), RandomBytes(1000 + i, i)));
+    std::string path = dir.Path("big.bin");
+    WriteArchive(path, RandomBytes(100000, 99), entries);
+    ASSERT_NE(ArchiveOpen(path.c_str()), INVALID_FILE_HANDLE);
+    EXPECT_EQ(ArchiveEntryCount, 32);
+    uint8_t out[1031];
+    ASSERT_EQ(ArchiveExtractToMemory("file31", out, sizeof(out)), 1);
+    EXPECT_EQ(Bytes(out, out + sizeof(out)), RandomBytes(1031, 31));
+}
+
+TEST_F(ArchiveTest, OpenFailsUnlessTheTrailerEndsTheFile)
+{
+    std::string path = dir.Path("a.bin");
+    WriteArchive(path, Bytes(10, 'x'), {Stored("MAIN", Bytes(5, 'm'))});
+    Bytes good = ReadFileBytes(path);
+
+    struct Case {
+        const char* what;
+        Bytes file;
+        bool opens;
+    } cases[] = {
+        {"intact", good, true},
+        {"one byte appended", [&] { Bytes b = good; b.push_back(0); return b; }(), false},
+        {"one byte cut", Bytes(good.begin(), good.end() - 1), false},
+        {"trailer record only", Bytes(good.end() - 40, good.end()), true},
+        {"39 bytes", Bytes(good.end() - 39, good.end()), false},
+        {"empty", Bytes(), false},
+        {"flipped marker byte", [&] { Bytes b = good; b[b.size() - 2] ^= 1; return b; }(), false},
+    };
+    for (const Case& c : cases) {
+        WriteFileBytes(path, c.file);
+        EXPECT_EQ(ArchiveOpen(path.c_str()) != INVALID_FILE_HANDLE, c.opens) << c.what;
+    }
+}
+
+TEST_F(ArchiveTest, LookupIgnoresCaseAndTakesTheFirstRecordOfAName)
+{
+    std::string path = dir.Path("a.bin");
+    WriteArchive(path, {}, {Stored("MAIN", Bytes(3, 'm')), Stored("LOGO", Bytes(4, '1')), Stored("LOGO", Bytes(5, '2'))});
+    ASSERT_NE(ArchiveOpen(path.c_str()), INVALID_FILE_HANDLE);
+    EXPECT_EQ(ArchiveEntryUnpackedSize("main"), 3);
+    EXPECT_EQ(ArchiveEntryUnpackedSize("MaIn"), 3);
+    EXPECT_EQ(ArchiveEntryUnpackedSize("LOGO"), 4);
+    EXPECT_EQ(ArchiveEntryUnpackedSize("LOG"), -1);
+    EXPECT_EQ(ArchiveEntryUnpackedSize("LOGOS"), -1);
+    EXPECT_EQ(ArchiveFindEntry("LOGO", FIND_VALUES), nullptr);
+}
+
+// Writes a trailer directly: the writer only makes stored/compressed records,
+// and these cases need value records in chosen places.
+void WriteRawTrailer(const std::string& path, std::vector<DirRecord> recordsInAdditionOrder, uint8_t countOfLast)
+{
+    Bytes file(16, 'f');
+    std::vector<DirRecord> trailer(recordsInAdditionOrder.rbegin(), recordsInAdditionOrder.rend());
+    trailer.back().Count = countOfLast;
+    Bytes raw(reinterpret_cast<uint8_t*>(trailer.data()),
+              reinterpret_cast<uint8_t*>(trailer.data()) + trailer.size() * sizeof(DirRecord));
+    Pc1SetKey(ARCHIVE_KEY);
+    Pc1Crypt(raw.data(), static_cast<int32_t>(raw.size()), 1);
+    file.insert(file.end(), raw.begin(), raw.end());
+    WriteFileBytes(path, file);
+}
+
+DirRecord ValueRecord(const char* name, const Bytes& value, uint8_t count)
+{
+    DirRecord r{};
+    r.Kind = ENTRY_VALUE;
+    std::strncpy(r.Name, name, sizeof(r.Name));
+    r.RecordSize = DIR_RECORD_SIZE;
+    r.KeyMarker = ARCHIVE_KEY_MARKER;
+    std::memcpy(reinterpret_cast<uint8_t*>(&r) + VALUE_OFFSET, value.data(), value.size());
+    r.Count = count;
+    return r;
+}
+
+DirRecord StoredRecord(const char* name, int32_t offset, int32_t size)
+{
+    DirRecord r{};
+    std::strncpy(r.Name, name, sizeof(r.Name));
+    r.DataOffset = offset;
+    r.StoredSize = size;
+    r.UnpackedSize = size;
+    r.PlaceholderOffset = -1;
+    r.RecordSize = DIR_RECORD_SIZE;
+    r.KeyMarker = ARCHIVE_KEY_MARKER;
+    return r;
+}
+
+TEST_F(ArchiveTest, ValueEntryAddedFirstOpensOnlyWhenItsLengthIsTheCount)
+{
+    std::string path = dir.Path("v.bin");
+    WriteRawTrailer(path, {ValueRecord("Version", Bytes{'1', '2'}, 2), StoredRecord("MAIN", 0, 16)}, 2);
+    ASSERT_NE(ArchiveOpen(path.c_str()), INVALID_FILE_HANDLE);
+    uint8_t value[16];
+    int32_t length = 0;
+    EXPECT_EQ(ArchiveReadValue("version", value, &length), 1);
+    EXPECT_EQ(length, 2);
+
+    WriteRawTrailer(path, {ValueRecord("Version", Bytes{'1', '2', '3'}, 3), StoredRecord("MAIN", 0, 16)}, 3);
+    EXPECT_EQ(ArchiveOpen(path.c_str()), INVALID_FILE_HANDLE);
+}
+
+TEST_F(ArchiveTest, ValueEntriesExtractTheirLengthOrNothing)
+{
+    struct Case {
+        uint8_t count;
+        int32_t length;
+    } cases[] = {{0, 0}, {5, 5}, {16, 16}, {17, 0}, {static_cast<uint8_t>(-3), 0}};
+    for (const Case& c : cases) {
+        std::string path = dir.Path("v.bin");
+        WriteRawTrailer(path, {StoredRecord("MAIN", 0, 16), ValueRecord("Value", RandomBytes(16, 7), c.count)}, 2);
+        ASSERT_NE(ArchiveOpen(path.c_str()), INVALID_FILE_HANDLE);
+        std::string out = dir.Path("out");
+        EXPECT_EQ(ArchiveExtractToFile("Value", out.c_str()), 1) << int(c.count);
+        Bytes expected = RandomBytes(16, 7);
+        expected.resize(c.length);
+        EXPECT_EQ(ReadFileBytes(out), expected) << int(c.count);
+        uint8_t memory[16];
+        EXPECT_EQ(ArchiveExtractToMemory("Value", memory, 16), 0);
+    }
+}
+
+TEST_F(ArchiveTest, StoredEntriesExtractUnXoredToFileAndMemory)
+{
+    Bytes plain = RandomBytes(40000, 8);
+    Bytes stored = plain;
+    for (auto& b : stored) b ^= 0x5A;
+    std::string path = dir.Path("a.bin");
+    WriteArchive(path, Bytes(7, 'x'),
+                 {{"BLUE", ENTRY_STORED, 0x5A, stored, 40000, -1}, Stored("EMPTY", {}), Stored("SHORT", Bytes(100, 's'))});
+    ASSERT_NE(ArchiveOpen(path.c_str()), INVALID_FILE_HANDLE);
+
+    std::string out = dir.Path("blue");
+    WriteFileBytes(out, Bytes(50000, 'o'));  // an existing file is replaced
+    ASSERT_EQ(ArchiveExtractToFile("BLUE", out.c_str()), 1);
+    EXPECT_EQ(ReadFileBytes(out), plain);
+
+    ASSERT_EQ(ArchiveExtractToFile("EMPTY", out.c_str()), 1);
+    EXPECT_TRUE(ReadFileBytes(out).empty());
+
+    // A limit below the stored size delivers exactly limit bytes, and not one more.
+    Bytes memory(20000, 0xEE);
+    ASSERT_EQ(ArchiveExtractToMemory("BLUE", memory.data(), 19990), 1);
+    EXPECT_TRUE(std::equal(memory.begin(), memory.begin() + 19990, plain.begin()));
+    EXPECT_EQ(memory[19990], 0xEE);
+
+    EXPECT_EQ(ArchiveExtractToMemory("SHORT", memory.data(), -1), 0);
+}
+
+TEST_F(ArchiveTest, ExtractionFailuresCreateNothingOrReportTheShortFile)
+{
+    std::string path = dir.Path("a.bin");
+    WriteRawTrailer(path, {StoredRecord("MAIN", 0, 16), StoredRecord("PAST", 8, 100), StoredRecord("NEG", 0, -5)}, 3);
+    std::string out = dir.Path("out");
+
+    EXPECT_EQ(ArchiveExtractToFile("MAIN", out.c_str()), 0);  // nothing open yet
+    EXPECT_FALSE(FileExists(out));
+
+    ASSERT_NE(ArchiveOpen(path.c_str()), INVALID_FILE_HANDLE);
+    EXPECT_EQ(ArchiveExtractToFile("NOPE", out.c_str()), 0);
+    EXPECT_FALSE(FileExists(out));
+    EXPECT_EQ(ArchiveExtractToFile("MAIN", nullptr), 0);
+    EXPECT_EQ(ArchiveExtractToFile("MAIN", dir.Path("no/such/dir").c_str()), 0);
+
+    // Data running past the end of the file: a short file and failure.
+    EXPECT_EQ(ArchiveExtractToFile("PAST", out.c_str()), 0);
+    EXPECT_TRUE(FileExists(out));
+    EXPECT_LT(ReadFileBytes(out).size(), 100u);
+
+    uint8_t memory[64];
+    EXPECT_EQ(ArchiveExtractToMemory("NEG", memory, sizeof(memory)), 0);
+    EXPECT_EQ(ArchiveExtractToFile("NEG", out.c_str()), 0);
+}
+
+TEST_F(ArchiveTest, OpenClosesThePreviousArchiveAndAFailedOpenKeepsItsDirectory)
+{
+    std::string good = dir.Path("good.bin");
+    WriteArchive(good, {}, {Stored("MAIN", Bytes(9, 'm'))});
+    std::string bad = dir.Path("bad.bin");
+    WriteFileBytes(bad, Bytes(100, 'b'));
+
+    FileHandle first = ArchiveOpen(good.c_str());
+    ASSERT_NE(first, INVALID_FILE_HANDLE);
+    EXPECT_EQ(ArchiveOpen(bad.c_str()), INVALID_FILE_HANDLE);
+    EXPECT_EQ(fcntl(static_cast<int>(first), F_GETFD), -1);  // the earlier handle was closed
+    EXPECT_EQ(ArchiveEntryCount, 1);
+    EXPECT_EQ(ArchiveEntryUnpackedSize("MAIN"), 9);
+    uint8_t memory[9];
+    EXPECT_EQ(ArchiveExtractToMemory("MAIN", memory, 9), 0);  // but nothing can be read
+}
+
+TEST_F(ArchiveTest, CloseLeavesForeignHandlesOpenAndTheDirectoryReadable)
+{
+    std::string path = dir.Path("a.bin");
+    WriteArchive(path, {}, {Stored("MAIN", Bytes(9, 'm'))});
+    FileHandle other = FileOpenRead(path.c_str());
+    ASSERT_NE(other, INVALID_FILE_HANDLE);
+    ArchiveClose(other);
+    EXPECT_NE(fcntl(static_cast<int>(other), F_GETFD), -1);
+    FileClose(other);
+
+    ASSERT_NE(ArchiveOpen(path.c_str()), INVALID_FILE_HANDLE);
+    ArchiveClose(ArchiveReadHandle);
+    EXPECT_EQ(ArchiveReadHandle, INVALID_FILE_HANDLE);
+    EXPECT_EQ(ArchiveEntryUnpackedSize("MAIN"), 9);
+}
+
+const char* const kImages[] = {"BLUE", "DIMENSION", "LOGO", "PINEMARSH", "TOPSHADOW", "ORANGE", "BLUEWHITE", "WHITEBLUE"};
+
+TEST_F(ArchiveTest, CopyingMainAndImagesMakesAnArchiveOfItsOwn)
+{
+    std::vector<EntrySpec> entries = {{"MAIN", ENTRY_STORED, 0, RandomBytes(3000, 1), 3000, 1200}};
+    for (int i = 0; i < 8; i++) {
+        Bytes data = RandomBytes(100 + 10 * i, 20 + i);
+        entries.push_back({kImages[i], i % 2 ? 7 : 0, i == 3 ? 0x33 : 0, data, 500 + i, i == 2 ? 0 : 600});
+    }
+    entries.push_back(Stored("File1", RandomBytes(50, 3)));
+    std::string source = dir.Path("setup.exe");
+    WriteArchive(source, RandomBytes(3000, 1), entries);
+    ASSERT_NE(ArchiveOpen(source.c_str()), INVALID_FILE_HANDLE);
+
+    std::string copy = dir.Path("uninst.exe");
+    ASSERT_NE(ArchiveCreate(copy.c_str()), INVALID_FILE_HANDLE);
+    EXPECT_EQ(ArchiveCopyEntry("MAIN", 0), 1);
+    for (const char* name : kImages) EXPECT_EQ(ArchiveCopyEntry(name, 0), 1);
+    EXPECT_EQ(ArchiveCopyEntry("NOPE", 0), 0);
+    ArchiveClose(ArchiveWriteHandle);
+
+    Bytes file = ReadFileBytes(copy);
+    size_t dataSize = 0;
+    for (int i = 0; i < 9; i++) dataSize += entries[i].data.size();
+    ASSERT_EQ(file.size(), dataSize + 360);
+    EXPECT_TRUE(std::equal(entries[0].data.begin(), entries[0].data.end(), file.begin()));
+
+    ASSERT_NE(ArchiveOpen(copy.c_str()), INVALID_FILE_HANDLE);
+    ASSERT_EQ(ArchiveEntryCount, 9);
+    int32_t offset = 0;
+    for (int i = 0; i < 9; i++) {
+        const DirRecord* r = ArchiveRecordAt(i);
+        SCOPED_TRACE(entries[i].name);
+        EXPECT_EQ(std::string(r->Name), entries[i].name);
+        EXPECT_EQ(r->Kind, entries[i].kind == ENTRY_STORED ? ENTRY_STORED : ENTRY_COMPRESSED);
+        EXPECT_EQ(r->XorKey, entries[i].xorKey);
+        EXPECT_EQ(r->UnpackedSize, entries[i].unpacked);
+        EXPECT_EQ(r->DataOffset, offset);
+        EXPECT_EQ(r->PlaceholderOffset, entries[i].placeholder);
+        offset += r->StoredSize;
+    }
+    EXPECT_EQ(ArchiveFindEntry("File1", FIND_ENTRIES), nullptr);
+}
+
+TEST_F(ArchiveTest, WriterRecordRules)
+{
+    std::string path = dir.Path("w.bin");
+    ASSERT_NE(ArchiveCreate(path.c_str()), INVALID_FILE_HANDLE);
+    struct Case {
+        const char* name;
+        int32_t unpacked;
+        int32_t placeholder;
+        int added;
+        int32_t recorded;
+    } cases[] = {
+        {"Zero", 100, 0, 1, -1},
+        {"AtEnd", 100, 100, 1, -1},
+        {"Inside", 100, 99, 1, 99},
+        {"Negative", 100, -7, 1, -7},
+        {"FifteenCharsNam", 10, -1, 1, -1},
+        {"SixteenCharsName", 10, -1, 0, 0},
+        {"", 10, -1, 0, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ArchiveAddRecord(c.name, 0, 0, 0, c.unpacked, 0, c.placeholder), c.added) << c.name;
+    ArchiveClose(ArchiveWriteHandle);
+    ASSERT_NE(ArchiveOpen(path.c_str()), INVALID_FILE_HANDLE);
+    for (const Case& c : cases) {
+        if (!c.added) continue;
+        const DirRecord* r = ArchiveFindEntry(c.name, FIND_ENTRIES);
+        ASSERT_NE(r, nullptr) << c.name;
+        EXPECT_EQ(r->PlaceholderOffset, c.recorded) << c.name;
+    }
+}
+
+TEST_F(ArchiveTest, ThirtyThirdCopyIsRefusedAndWritesNothing)
+{
+    std::string source = dir.Path("s.bin");
+    WriteArchive(source, {}, {Stored("MAIN", Bytes(10, 'm'))});
+    ASSERT_NE(ArchiveOpen(source.c_str()), INVALID_FILE_HANDLE);
+    std::string copy = dir.Path("c.bin");
+    ASSERT_NE(ArchiveCreate(copy.c_str()), INVALID_FILE_HANDLE);
+    for (int i = 0; i < 32; i++) ASSERT_EQ(ArchiveCopyEntry("MAIN", 0), 1);
+    EXPECT_EQ(ArchiveCopyEntry("MAIN", 0), 0);
+    EXPECT_EQ(ArchiveWriteOffset, 320);
+    ArchiveClose(ArchiveWriteHandle);
+    EXPECT_EQ(ReadFileBytes(copy).size(), 320u + 32 * 40);
+    ASSERT_NE(ArchiveOpen(copy.c_str()), INVALID_FILE_HANDLE);
+    EXPECT_EQ(ArchiveEntryCount, 32);
+}
+
+TEST_F(ArchiveTest, CloseWithoutRecordsWritesNoTrailerAndCreateClosesThePrevious)
+{
+    std::string empty = dir.Path("empty.bin");
+    ASSERT_NE(ArchiveCreate(empty.c_str()), INVALID_FILE_HANDLE);
+    ArchiveClose(ArchiveWriteHandle);
+    EXPECT_TRUE(ReadFileBytes(empty).empty());
+
+    std::string first = dir.Path("first.bin");
+    ASSERT_NE(ArchiveCreate(first.c_str()), INVALID_FILE_HANDLE);
+    ASSERT_EQ(ArchiveAppendData("abc", 3), 1);
+    ASSERT_EQ(ArchiveAddRecord("MAIN", 0, 0, 3, 3, 0, -1), 1);
+    ASSERT_NE(ArchiveCreate(dir.Path("second.bin").c_str()), INVALID_FILE_HANDLE);
+    EXPECT_EQ(ArchiveWriteCount, 0);
+    ASSERT_NE(ArchiveOpen(first.c_str()), INVALID_FILE_HANDLE);
+    EXPECT_EQ(ArchiveEntryUnpackedSize("MAIN"), 3);
+}
+
+TEST_F(ArchiveTest, CopyNeedsBothArchivesOpen)
+{
+    std::string source = dir.Path("s.bin");
+    WriteArchive(source, {}, {Stored("MAIN", Bytes(10, 'm'))});
+    EXPECT_EQ(ArchiveCopyEntry("MAIN", 0), 0);  // no write archive
+    ASSERT_NE(ArchiveCreate(dir.Path("c.bin").c_str()), INVALID_FILE_HANDLE);
+    EXPECT_EQ(ArchiveCopyEntry("MAIN", 0), 0);  // no read archive
+    EXPECT_EQ(ArchiveWriteOffset, 0);
+}
+
+}  // namespace
