@@ -27,9 +27,9 @@ static std::string Field(const char* text, size_t width)
     return std::string(text, strnlen(text, width));
 }
 
-nlohmann::json ConfigJson(const ConfigRecord& block)
+nlohmann::ordered_json ConfigJson(const ConfigRecord& block)
 {
-    nlohmann::json names = nlohmann::json::array();
+    nlohmann::ordered_json names = nlohmann::ordered_json::array();
     for (int32_t i = 0; i < block.FileCount; i++) {
         const char* name = FileListName(&block, i);
         if (!name) break;

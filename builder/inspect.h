@@ -18,7 +18,7 @@
 long FindConfigBlock(const std::vector<uint8_t>& bytes);
 
 // The deciphered block's fields, keyed by their snake_case names.
-nlohmann::json ConfigJson(const ConfigRecord& block);
+nlohmann::ordered_json ConfigJson(const ConfigRecord& block);
 
 // Empty when the entry of the open read archive reads back whole (and, when
 // compressed, decodes to exactly its UnpackedSize); else what is wrong.

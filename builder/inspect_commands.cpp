@@ -44,9 +44,9 @@ void OpenOrFail(const std::string& file)
         throw CommandError{file + ": not an archive-bearing file (no directory trailer at its end; truncated or damaged?)"};
 }
 
-nlohmann::json EntryJson(const DirRecord& r)
+nlohmann::ordered_json EntryJson(const DirRecord& r)
 {
-    nlohmann::json e;
+    nlohmann::ordered_json e;
     e["name"] = RecordName(r);
     e["kind"] = KindName(r);
     e["xor"] = r.XorKey;
@@ -68,9 +68,9 @@ void List(const std::string& file, bool json)
 {
     OpenOrFail(file);
     if (json) {
-        nlohmann::json entries = nlohmann::json::array();
+        nlohmann::ordered_json entries = nlohmann::ordered_json::array();
         for (int32_t i = 0; i < ArchiveEntryCount; i++) entries.push_back(EntryJson(*ArchiveRecordAt(i)));
-        std::cout << nlohmann::json{{"entries", entries}}.dump(1) << "\n";
+        std::cout << nlohmann::ordered_json{{"entries", entries}}.dump(1) << "\n";
     } else {
         std::printf("%-15s %-10s %4s %10s %10s %10s %11s\n", "name", "kind", "xor", "offset", "stored", "unpacked",
                     "placeholder");

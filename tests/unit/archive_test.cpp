@@ -157,6 +157,7 @@ void WriteRawTrailer(const std::string& path, std::vector<DirRecord> recordsInAd
 {
     Bytes file(16, 'f');
     std::vector<DirRecord> trailer(recordsInAdditionOrder.rbegin(), recordsInAdditionOrder.rend());
+    ASSERT_FALSE(trailer.empty());
     trailer.back().Count = countOfLast;
     Bytes raw(reinterpret_cast<uint8_t*>(trailer.data()),
               reinterpret_cast<uint8_t*>(trailer.data()) + trailer.size() * sizeof(DirRecord));
@@ -255,7 +256,7 @@ TEST_F(ArchiveTest, StoredEntriesExtractUnXoredToFileAndMemory)
 TEST_F(ArchiveTest, ExtractionFailuresCreateNothingOrReportTheShortFile)
 {
     std::string path = dir.Path("a.bin");
-    WriteRawTrailer(path, {StoredRecord("MAIN", 0, 16), StoredRecord("PAST", 8, 100), StoredRecord("NEG", 0, -5)}, 3);
+    WriteRawTrailer(path, {StoredRecord("MAIN", 0, 16), StoredRecord("PAST", 100, 100), StoredRecord("NEG", 0, -5)}, 3);
     std::string out = dir.Path("out");
 
     EXPECT_EQ(ArchiveExtractToFile("MAIN", out.c_str()), 0);  // nothing open yet
@@ -317,7 +318,7 @@ TEST_F(ArchiveTest, CopyingMainAndImagesMakesAnArchiveOfItsOwn)
     std::vector<EntrySpec> entries = {{"MAIN", ENTRY_STORED, 0, RandomBytes(3000, 1), 3000, 1200}};
     for (int i = 0; i < 8; i++) {
         Bytes data = RandomBytes(100 + 10 * i, 20 + i);
-        entries.push_back({kImages[i], i % 2 ? 7 : 0, i == 3 ? 0x33 : 0, data, 500 + i, i == 2 ? 0 : 600});
+        entries.push_back({kImages[i], i % 2 ? 7 : 0, i == 3 ? 0x33 : 0, data, 500 + 100 * i, i == 2 ? 0 : 600});
     }
     entries.push_back(Stored("File1", RandomBytes(50, 3)));
     std::string source = dir.Path("setup.exe");
@@ -348,7 +349,8 @@ TEST_F(ArchiveTest, CopyingMainAndImagesMakesAnArchiveOfItsOwn)
         EXPECT_EQ(r->XorKey, entries[i].xorKey);
         EXPECT_EQ(r->UnpackedSize, entries[i].unpacked);
         EXPECT_EQ(r->DataOffset, offset);
-        EXPECT_EQ(r->PlaceholderOffset, entries[i].placeholder);
+        int32_t placeholder = entries[i].placeholder;
+        EXPECT_EQ(r->PlaceholderOffset, placeholder != 0 && placeholder < entries[i].unpacked ? placeholder : -1);
         offset += r->StoredSize;
     }
     EXPECT_EQ(ArchiveFindEntry("File1", FIND_ENTRIES), nullptr);
