@@ -1,6 +1,7 @@
 # The setup stub: one executable that installs and, renamed, uninstalls.
 # Every front-end source is part of it; the *_rules.cpp files are already in
 # pinemarsh_core.
+enable_language(RC)
 file(GLOB PINEMARSH_STUB_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/setup/*.cpp
     ${CMAKE_SOURCE_DIR}/ui/*.cpp
@@ -11,7 +12,16 @@ list(FILTER PINEMARSH_STUB_SOURCES EXCLUDE REGEX "_rules\\.cpp$")
 file(GLOB PINEMARSH_STUB_RESOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*.rc)
 
 add_executable(pinemarsh-stub WIN32 ${PINEMARSH_STUB_SOURCES} ${PINEMARSH_STUB_RESOURCES})
-target_link_libraries(pinemarsh-stub PRIVATE pinemarsh_core)
+target_link_libraries(pinemarsh-stub PRIVATE pinemarsh_core shell32 ole32 gdi32 user32)
+
+# The artwork is drawn by the host build (resources/make_resource_art).
+set(PINEMARSH_ART_DIR ${PINEMARSH_HOST_DIR}/resources)
+target_compile_options(pinemarsh-stub PRIVATE $<$<COMPILE_LANGUAGE:RC>:-I${PINEMARSH_ART_DIR}>)
+set_source_files_properties(${PINEMARSH_STUB_RESOURCES} PROPERTIES OBJECT_DEPENDS
+    "${PINEMARSH_ART_DIR}/pinemarsh_panel.bmp;${PINEMARSH_ART_DIR}/pinemarsh_panel_palette.bmp;${PINEMARSH_ART_DIR}/pinemarsh_setup.ico;${PINEMARSH_ART_DIR}/pinemarsh_uninstall.ico")
+if(NOT EXISTS ${PINEMARSH_ART_DIR}/pinemarsh_panel.bmp)
+    message(WARNING "No artwork in ${PINEMARSH_ART_DIR}: build the host flavour first")
+endif()
 
 # mksetup finds the stub beside itself.
 if(EXISTS ${PINEMARSH_HOST_DIR}/builder)

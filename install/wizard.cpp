@@ -1,0 +1,217 @@
+#include "install/wizard.h"
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include "install/engine.h"
+#include "install/install_state.h"
+#include "install/path_rules.h"
+#include "install/wizard_rules.h"
+#include "resources/resource.h"
+#include "setup/modes.h"
+#include "ui/background.h"
+
+char BrowseSelection[256];
+int ProgressTicks;
+
+namespace {
+
+const UINT PROGRESS_TIMER = 1;
+const UINT PROGRESS_PERIOD_MS = 100;
+const int PATH_SIZE = 256;
+
+// Set while the first tick starts the worker: when no thread could be made
+// the install runs inside that call, and the pump hook may deliver more
+// ticks that must not end the dialog early.
+int WorkerStarting;
+
+void RefuseFolder(HWND owner, const char* folder)
+{
+    char text[512] = "The folder\n\n";
+    AppendText(text, sizeof(text), folder);
+    AppendText(text, sizeof(text), "\n\nis too long for the files of ");
+    AppendText(text, sizeof(text), ConfigBlock.ProductName);
+    AppendText(text, sizeof(text), ". Please choose a folder with a shorter path.");
+    MessageBoxA(owner, text, "Install", MB_OK | MB_ICONEXCLAMATION);
+}
+
+}  // namespace
+
+int CALLBACK BrowseCallback(HWND browser, UINT message, LPARAM, LPARAM)
+{
+    if (message == BFFM_INITIALIZED && InstallFolder[0])
+        SendMessageA(browser, BFFM_SETSELECTIONA, TRUE, (LPARAM)BrowseSelection);
+    return 0;
+}
+
+int BrowseForInstallFolder(HWND owner)
+{
+    BrowseStartFolder(BrowseSelection, sizeof(BrowseSelection), InstallFolder, ConfigBlock.FolderName);
+    char title[256];
+    FormatWithName(title, sizeof(title), "Setup will create a '%s' subdirectory within the directory you choose.",
+                   ConfigBlock.FolderName);
+    char displayName[MAX_PATH];
+    BROWSEINFOA browse = {};
+    browse.hwndOwner = owner;
+    browse.pszDisplayName = displayName;
+    browse.lpszTitle = title;
+    browse.lpfn = BrowseCallback;
+    LPITEMIDLIST item = SHBrowseForFolderA(&browse);
+    if (!item) return 0;
+    char chosen[MAX_PATH];
+    BOOL isPath = SHGetPathFromIDListA(item, chosen);
+    CoTaskMemFree(item);
+    if (!isPath) return 0;
+
+    char folder[sizeof(InstallFolder)];
+    if (!ChosenInstallFolder(folder, sizeof(folder), chosen, ConfigBlock.FolderName) ||
+        !InstallFolderFits(folder, &ConfigBlock)) {
+        RefuseFolder(owner, folder[0] ? folder : chosen);
+        return 0;
+    }
+    lstrcpyA(BrowseSelection, chosen);
+    lstrcpyA(InstallFolder, folder);
+    return 1;
+}
+
+INT_PTR CALLBACK WelcomeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG: {
+        char text[1024];
+        FormatWelcomeText(text, sizeof(text), ConfigBlock.ProductName, ConfigBlock.ProductVersion);
+        SetDlgItemTextA(dialog, IDC_MESSAGE, text);
+        SetDlgItemTextA(dialog, IDC_READY, "When you are ready to start installing the program, click Finish.");
+        SetDlgItemTextA(dialog, IDC_FOLDER, InstallFolder);
+        return TRUE;
+    }
+    case WM_ACTIVATE:
+    case WM_QUERYNEWPALETTE:
+    case WM_PALETTEISCHANGING:
+    case WM_PALETTECHANGED:
+        RepaintOnPaletteChange(dialog, message, wParam, lParam);
+        return FALSE;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDCANCEL:
+        case IDC_CANCEL_BUTTON:
+            if (ConfirmAbort(dialog)) EndDialog(dialog, IDCANCEL);
+            break;
+        case IDC_FINISH:
+            EndDialog(dialog, IDC_FINISH);
+            break;
+        case IDC_BROWSE:
+            BrowseForInstallFolder(dialog);
+            SetDlgItemTextA(dialog, IDC_FOLDER, InstallFolder);
+            break;
+        }
+        return TRUE;
+    }
+    return FALSE;
+}
+
+INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG: {
+        char caption[128];
+        FormatWithName(caption, sizeof(caption), ConfigBlock.ProgressCaptionFormat, ConfigBlock.ProductName);
+        SetDlgItemTextA(dialog, IDC_CAPTION, caption);
+        InstallState.ProgressBar = GetDlgItem(dialog, IDC_PROGRESS_BAR);
+        SendMessageA(InstallState.ProgressBar, PBM_SETRANGE32, 0, ConfigBlock.TotalBytes);
+        InstallState.CancelRequest = 0;
+        InstallState.AbortFlag = 0;
+        ProgressTicks = 0;
+        SetTimer(dialog, PROGRESS_TIMER, PROGRESS_PERIOD_MS, 0);
+        return TRUE;
+    }
+    case WM_TIMER:
+        if (WorkerStarting) return FALSE;
+        if (++ProgressTicks == 1) {
+            WorkerStarting = 1;
+            StartInstallWorker(dialog);
+            WorkerStarting = 0;
+            return FALSE;
+        }
+        {
+            DWORD code;
+            if (!GetExitCodeThread(InstallState.WorkerThread, &code)) {
+                KillTimer(dialog, PROGRESS_TIMER);
+                EndDialog(dialog, InstallState.WorkerResult);
+            } else if (code != STILL_ACTIVE) {
+                KillTimer(dialog, PROGRESS_TIMER);
+                EndDialog(dialog, code);
+            }
+        }
+        return FALSE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDCANCEL && !InstallState.AbortFlag) InstallState.CancelRequest = 1;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+INT_PTR CALLBACK FinishedDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG: {
+        char text[512];
+        FormatFinishedText(text, sizeof(text), ConfigBlock.ProductName, ConfigBlock.ProductVersion,
+                           ConfigBlock.SamplesNoun, InstallFolder);
+        SetDlgItemTextA(dialog, IDC_MESSAGE, text);
+        InstallState.RunFlag = 1;
+        char run[64];
+        FormatWithName(run, sizeof(run), "Run %s", ConfigBlock.ProductName);
+        SetDlgItemTextA(dialog, IDC_RUN_PROGRAM, run);
+        SendDlgItemMessageA(dialog, IDC_RUN_PROGRAM, BM_SETCHECK, InstallState.RunFlag, 0);
+        return TRUE;
+    }
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDC_RUN_PROGRAM:
+            InstallState.RunFlag =
+                SendDlgItemMessageA(dialog, IDC_RUN_PROGRAM, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
+            break;
+        case IDC_FINISH:
+        case IDOK:
+        case IDCANCEL:
+            EndDialog(dialog, InstallState.RunFlag);
+            break;
+        }
+        return TRUE;
+    }
+    return FALSE;
+}
+
+INT_PTR CALLBACK RemovalDialogProc(HWND dialog, UINT message, WPARAM, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        InstallState.ProgressBar = GetDlgItem(dialog, IDC_PROGRESS_BAR);
+        SetDlgItemTextA(dialog, IDC_CAPTION, "Removing installed files:");
+        EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
+        SendMessageA(InstallState.ProgressBar, PBM_SETRANGE32, 0, 10);
+        SendMessageA(InstallState.ProgressBar, PBM_SETPOS, 10, 0);
+        SetTimer(dialog, PROGRESS_TIMER, PROGRESS_PERIOD_MS, 0);
+        return TRUE;
+    case WM_TIMER: {
+        KillTimer(dialog, PROGRESS_TIMER);
+        char path[PATH_SIZE];
+        for (int i = 0; i < InstallState.FilesBegun; i++) {
+            const char* name = FileListName(&ConfigBlock, i);
+            if (!name) break;
+            // A name that is not a plain file name was never written.
+            if (!BuildInstallPath(path, sizeof(path), InstallFolder, i, name)) continue;
+            SetDlgItemTextA(dialog, IDC_CURRENT_FILE, path);
+            DeleteFileA(path);
+        }
+        path[0] = 0;
+        if (AppendText(path, sizeof(path), InstallFolder) && AppendText(path, sizeof(path), "\\Samples"))
+            RemoveDirectoryA(path);
+        RemoveDirectoryA(InstallFolder);
+        EndDialog(dialog, 1);
+        return FALSE;
+    }
+    }
+    return FALSE;
+}

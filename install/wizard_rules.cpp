@@ -1,0 +1,121 @@
+#include "install/wizard_rules.h"
+
+#include <string.h>
+
+#include "setup/config_block.h"
+
+namespace {
+
+// The last backslash of text, or null.
+const char* LastBackslash(const char* text)
+{
+    const char* last = 0;
+    for (; *text; text++)
+        if (*text == '\\') last = text;
+    return last;
+}
+
+// Copies text into out, cut to size - 1 characters.
+void CopyText(char* out, int size, const char* text)
+{
+    if (size <= 0) return;
+    out[0] = 0;
+    AppendText(out, size, text);
+}
+
+}  // namespace
+
+int AppendText(char* out, int size, const char* text)
+{
+    int length = (int)strlen(out);
+    while (*text) {
+        if (length >= size - 1) {
+            out[length] = 0;
+            return 0;
+        }
+        out[length++] = *text++;
+    }
+    out[length] = 0;
+    return 1;
+}
+
+void FormatWithName(char* out, int size, const char* format, const char* name)
+{
+    if (size <= 0) return;
+    out[0] = 0;
+    int named = 0;
+    char piece[2] = {0, 0};
+    for (const char* p = format; *p; p++) {
+        if (p[0] == '%' && p[1] == 's' && !named) {
+            AppendText(out, size, name);
+            named = 1;
+            p++;
+            continue;
+        }
+        if (p[0] == '%' && p[1] == '%') p++;
+        piece[0] = *p;
+        if (!AppendText(out, size, piece)) return;
+    }
+}
+
+void FormatWelcomeText(char* out, int size, const char* product, const char* version)
+{
+    CopyText(out, size, "Welcome to the ");
+    AppendText(out, size, product);
+    AppendText(out, size, " setup program.\n\nThis setup will install ");
+    AppendText(out, size, product);
+    AppendText(out, size, " V");
+    AppendText(out, size, version);
+    AppendText(out, size, " on your computer, in the following directory:");
+}
+
+void FormatFinishedText(char* out, int size, const char* product, const char* version, const char* samplesNoun,
+                        const char* installFolder)
+{
+    char samples[192] = "";
+    if (samplesNoun[0]) {
+        AppendText(samples, sizeof(samples), "Some ");
+        AppendText(samples, sizeof(samples), samplesNoun);
+        AppendText(samples, sizeof(samples), " can be found in ");
+        AppendText(samples, sizeof(samples), installFolder);
+        AppendText(samples, sizeof(samples), "\\Samples\n\n");
+    }
+    CopyText(out, size, "Setup is complete and ");
+    AppendText(out, size, product);
+    AppendText(out, size, " V");
+    AppendText(out, size, version);
+    AppendText(out, size, " is now installed on your computer!\n\n");
+    AppendText(out, size, product);
+    AppendText(out, size, " is accessible through the Start Menu, under Pinemarsh.\n\n");
+    AppendText(out, size, samples);
+    AppendText(out, size, "Click Finish.");
+}
+
+void BrowseStartFolder(char* out, int size, const char* installFolder, const char* folderName)
+{
+    CopyText(out, size, installFolder);
+    char* last = (char*)LastBackslash(out);
+    if (!last || !EqualNoCase(last + 1, folderName)) return;
+    if (last > out && last[-1] == ':')
+        last[1] = 0;
+    else
+        last[0] = 0;
+}
+
+int ChosenInstallFolder(char* out, int size, const char* chosen, const char* folderName)
+{
+    if (size <= 0) return 0;
+    int length = (int)strlen(chosen);
+    const char* last = LastBackslash(chosen);
+    if (last && EqualNoCase(last + 1, folderName)) length = (int)(last - chosen);
+    if (length > 0 && chosen[length - 1] == '\\') length--;
+    int total = length + 1 + (int)strlen(folderName);
+    if (total > size - 1) {
+        out[0] = 0;
+        return 0;
+    }
+    memcpy(out, chosen, length);
+    out[length] = '\\';
+    strcpy(out + length + 1, folderName);
+    return 1;
+}

@@ -1,0 +1,35 @@
+// The wizard's texts and folder rules, kept free of Win32 so that native
+// tests reach them. Every function writes a NUL-terminated text of at most
+// size - 1 characters into out and cuts what does not fit.
+#ifndef PINEMARSH_INSTALL_WIZARD_RULES_H
+#define PINEMARSH_INSTALL_WIZARD_RULES_H
+
+// Appends text to the NUL-terminated out (size chars); returns 0 when it had
+// to be cut.
+int AppendText(char* out, int size, const char* text);
+
+// Formats a configured format with at most one "%s", filled with name, the
+// way wsprintfA would; "%%" gives "%". Any other conversion is copied as it
+// stands, so a format from the configuration block can never read an
+// argument that is not there.
+void FormatWithName(char* out, int size, const char* format, const char* name);
+
+// "Welcome to the <product> setup program. ... in the following directory:"
+void FormatWelcomeText(char* out, int size, const char* product, const char* version);
+
+// "Setup is complete and ..." with the samples sentence when samplesNoun is
+// not empty. The samples sentence itself is held to 191 characters.
+void FormatFinishedText(char* out, int size, const char* product, const char* version, const char* samplesNoun,
+                        const char* installFolder);
+
+// Where the folder browser opens: the parent of installFolder when its last
+// component is folderName (ignoring case); a drive's root keeps its
+// backslash.
+void BrowseStartFolder(char* out, int size, const char* installFolder, const char* folderName);
+
+// The install folder for a folder chosen in the browser: the chosen folder,
+// or its parent when it already ends in folderName, with "\<folderName>"
+// appended. Returns 0, with out empty, when the result does not fit.
+int ChosenInstallFolder(char* out, int size, const char* chosen, const char* folderName);
+
+#endif

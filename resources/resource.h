@@ -1,0 +1,30 @@
+// Resource and control numbers shared by the stub's dialogs and its code.
+#ifndef PINEMARSH_RESOURCES_RESOURCE_H
+#define PINEMARSH_RESOURCES_RESOURCE_H
+
+#define IDD_WELCOME 101
+#define IDD_FINISHED 102
+#define IDD_PROGRESS 103
+#define IDD_PROGRESS_PLAIN 109
+#define IDD_WELCOME_PALETTE 201
+#define IDD_FINISHED_PALETTE 202
+#define IDD_UNINSTALL_WELCOME 301
+#define IDD_UNINSTALL_FINISHED 302
+
+#define IDB_PANEL 103
+#define IDB_PANEL_PALETTE 107
+#define IDI_SETUP 104
+#define IDI_UNINSTALL 301
+
+#define IDC_FINISH 6
+#define IDC_CANCEL_BUTTON 7
+#define IDC_CAPTION 105
+#define IDC_CURRENT_FILE 106
+#define IDC_MESSAGE 108
+#define IDC_READY 110
+#define IDC_BROWSE 114
+#define IDC_FOLDER 115
+#define IDC_RUN_PROGRAM 1001
+#define IDC_PROGRESS_BAR 1002
+
+#endif

@@ -1,0 +1,24 @@
+// What both modes' full-screen windows share: the window itself, whether the
+// display works through a palette, the band painting, and install mode's
+// step machine.
+#ifndef PINEMARSH_UI_BACKGROUND_H
+#define PINEMARSH_UI_BACKGROUND_H
+
+#include <windows.h>
+
+extern HINSTANCE AppInstance;
+extern HWND BackgroundWindow;
+// 100 on displays of 8 bits per pixel or fewer, else 0: also the offset from
+// the welcome and finished dialogs to their palette-display variants.
+extern int PaletteDisplay;
+
+void DetectPaletteDisplay(HWND window);
+void RepaintOnPaletteChange(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void PaintBackgroundBands(HDC dc);
+
+// Install mode: the background window and its wizard steps.
+extern int WizardStep;
+void ScheduleStep(int step);
+LRESULT CALLBACK InstallWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+#endif

@@ -1,0 +1,175 @@
+#include "ui/bitmaps.h"
+
+#include "archive/archive.h"
+#include "ui/background.h"
+#include "ui/image_rules.h"
+
+namespace {
+
+struct ImageSlot {
+    int present;
+    int x, y, mode;
+    HGLOBAL block;
+    PreparedImage image;
+};
+
+ImageSlot ImageSlots[IMAGE_SLOT_COUNT];
+
+HGLOBAL CurrentBlock;
+PreparedImage CurrentImage;
+int LastLoadSucceeded;
+
+HPALETTE SharedPalette;
+HGLOBAL SharedIndexHeader;
+FileHandle ImageArchive = INVALID_FILE_HANDLE;
+
+HPALETTE MakeSharedPalette(const BITMAPINFOHEADER* header)
+{
+    int n = header->biClrUsed;
+    LOGPALETTE* logical = (LOGPALETTE*)LocalAlloc(LMEM_FIXED, 4 * n + 8);
+    if (!logical) return 0;
+    logical->palVersion = 0x300;
+    logical->palNumEntries = (WORD)n;
+    const RGBQUAD* table = (const RGBQUAD*)((const BYTE*)header + header->biSize);
+    for (int i = 0; i < n; i++) {
+        logical->palPalEntry[i].peRed = table[i].rgbRed;
+        logical->palPalEntry[i].peGreen = table[i].rgbGreen;
+        logical->palPalEntry[i].peBlue = table[i].rgbBlue;
+        logical->palPalEntry[i].peFlags = 0;
+    }
+    HPALETTE palette = CreatePalette(logical);
+    LocalFree(logical);
+    return palette;
+}
+
+// A plain 40-byte header followed by palette indices 0..n-1, for painting
+// with DIB_PAL_COLORS. Longer (V4/V5) headers are cut to the plain one so
+// that no stale extension fields follow it.
+HGLOBAL MakeSharedIndexHeader(const BITMAPINFOHEADER* header)
+{
+    int n = header->biClrUsed;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof(BITMAPINFOHEADER) + 2 * n);
+    if (!block) return 0;
+    BITMAPINFOHEADER* copy = (BITMAPINFOHEADER*)GlobalLock(block);
+    if (!copy) return 0;
+    *copy = *header;
+    copy->biSize = sizeof(BITMAPINFOHEADER);
+    WORD* indices = (WORD*)(copy + 1);
+    for (int i = 0; i < n; i++) indices[i] = (WORD)i;
+    GlobalUnlock(block);
+    return block;
+}
+
+}  // namespace
+
+int LoadImageEntry(FileHandle archive, const char* name)
+{
+    if (archive == INVALID_FILE_HANDLE) return 0;
+    int32_t size = ArchiveEntryUnpackedSize(name);
+    if (size < 0) return 0;
+    CurrentBlock = GlobalAlloc(GMEM_MOVEABLE, size + 256);
+    if (!CurrentBlock) return 0;
+    BYTE* data = (BYTE*)GlobalLock(CurrentBlock);
+    if (!data) return 0;
+    ZeroMemory(data, size);
+    int extracted = ArchiveExtractToMemory(name, data, size);
+    int prepared = extracted && PrepareImage(data, (uint32_t)size, &CurrentImage);
+    GlobalUnlock(CurrentBlock);
+    if (!extracted) return 0;
+    LastLoadSucceeded = prepared;
+    return prepared;
+}
+
+void RecordImageSlot(int index, int x, int y, int mode)
+{
+    if (!LastLoadSucceeded || index < 0 || index >= IMAGE_SLOT_COUNT) return;
+    ImageSlot& slot = ImageSlots[index];
+    slot.present = 1;
+    slot.x = x;
+    slot.y = y;
+    slot.mode = mode;
+    slot.block = CurrentBlock;
+    slot.image = CurrentImage;
+    LastLoadSucceeded = 0;
+}
+
+int LoadStartupImage(int index)
+{
+    RECT client;
+    GetClientRect(BackgroundWindow, &client);
+    ImagePlacement place;
+    if (!StartupImagePlacement(index, client.right, client.bottom, &place)) return 0;
+    if (index == 0) ImageArchive = ArchiveOpen(0);
+    LoadImageEntry(ImageArchive, ImageEntryNames[index]);
+    RecordImageSlot(index, place.x, place.y, place.mode);
+    if (index == IMAGE_ENTRY_COUNT - 1) {
+        ArchiveClose(ImageArchive);
+        ImageArchive = INVALID_FILE_HANDLE;
+    }
+    RECT area = {place.left, place.top, place.right, place.bottom};
+    InvalidateRect(BackgroundWindow, &area, FALSE);
+    return index < IMAGE_ENTRY_COUNT - 1;
+}
+
+int PaintImageSlots(HWND window)
+{
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    for (int i = 0; i < IMAGE_SLOT_COUNT; i++) {
+        const ImageSlot& slot = ImageSlots[i];
+        if (!slot.present) continue;
+        CurrentBlock = slot.block;
+        CurrentImage = slot.image;
+        PaintImage(window, dc, slot.x, slot.y, slot.mode, i == 0);
+    }
+    EndPaint(window, &paint);
+    return 1;
+}
+
+void PaintImage(HWND, HDC dc, int x, int y, int mode, int first)
+{
+    BYTE* file = (BYTE*)GlobalLock(CurrentBlock);
+    if (!file) return;
+    BITMAPINFOHEADER* own = (BITMAPINFOHEADER*)(file + 14);
+    BITMAPINFOHEADER* header = own;
+    UINT colorUse = DIB_RGB_COLORS;
+    HPALETTE previous = 0;
+    int selected = 0;
+    BITMAPINFOHEADER* indexHeader = 0;
+
+    if (own->biClrUsed) {
+        if (!SharedPalette) SharedPalette = MakeSharedPalette(own);
+        if (!SharedPalette) goto done;
+        previous = SelectPalette(dc, SharedPalette, FALSE);
+        selected = 1;
+        if (first) RealizePalette(dc);
+        if (!SharedIndexHeader) SharedIndexHeader = MakeSharedIndexHeader(own);
+        if (!SharedIndexHeader) goto done;
+        indexHeader = (BITMAPINFOHEADER*)GlobalLock(SharedIndexHeader);
+        if (!indexHeader) goto done;
+        header = indexHeader;
+        colorUse = DIB_PAL_COLORS;
+    }
+    header->biWidth = own->biWidth;
+    header->biHeight = own->biHeight;
+
+    // Every image with a colour table is drawn through the first one's
+    // header, bit depth included: never let that header read past this
+    // image's bits.
+    if (ImageBitsSize(CurrentImage.width, CurrentImage.height, header->biBitCount) > CurrentImage.bitsAvailable)
+        goto done;
+    if (!PaletteDisplay && first) goto done;
+    {
+        const BYTE* bits = file + CurrentImage.bitsOffset;
+        int width = CurrentImage.width, height = CurrentImage.height;
+        int startX = x;
+        do {
+            SetDIBitsToDevice(dc, x, y, width, height, 0, 0, 0, height, bits, (BITMAPINFO*)header, colorUse);
+        } while (NextTilePosition(mode, startX, width, height, &x, &y));
+    }
+
+done:
+    if (selected) SelectPalette(dc, previous, FALSE);
+    if (indexHeader) GlobalUnlock(SharedIndexHeader);
+    GlobalUnlock(CurrentBlock);
+}

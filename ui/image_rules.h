@@ -1,0 +1,56 @@
+// Pure decisions of the start-up images: the entry names, where each image
+// goes, how tiled copies step across the window, and the check that makes a
+// BMP read from the archive safe to hand to SetDIBitsToDevice.
+#ifndef PINEMARSH_UI_IMAGE_RULES_H
+#define PINEMARSH_UI_IMAGE_RULES_H
+
+#include <stdint.h>
+
+const int IMAGE_ENTRY_COUNT = 8;
+const int IMAGE_SLOT_COUNT = 16;
+
+// Archive entries of the start-up images, in painting order. The install
+// engine copies the same entries, in this order, into the uninstaller.
+extern const char* const ImageEntryNames[IMAGE_ENTRY_COUNT];
+
+// Tiling modes of an image slot.
+const int TILE_NONE = 0;        // paint once
+const int TILE_LEFT = 1;        // copies leftwards until one reaches x <= 0
+const int TILE_LEFT_UP = 2;     // rows of leftward copies, upwards to y = 97
+
+// Where start-up image index goes in a client area of width x height, and
+// which rectangle to invalidate once it is loaded (right/bottom exclusive).
+struct ImagePlacement {
+    int x, y, mode;
+    int left, top, right, bottom;
+};
+// Returns 0 for an index outside 0..7.
+int StartupImagePlacement(int index, int width, int height, ImagePlacement* out);
+
+// Moves (x, y) to the next copy of a tiled image whose first copy was at
+// startX. Returns 0 when the copy just painted was the last.
+int NextTilePosition(int mode, int startX, int width, int height, int* x, int* y);
+
+// What painting needs to know about a prepared BMP file.
+struct PreparedImage {
+    uint32_t bitsOffset;    // from the start of the file
+    uint32_t bitsAvailable; // bytes of the file from bitsOffset on
+    int width;
+    int height;
+    int bitCount;
+    int colorCount;         // entries of the colour table, 0 for 24 bits
+};
+
+// Checks a BMP file of size bytes and prepares its info header in place:
+// biClrUsed is set to the colour count and a zero biSizeImage is filled in.
+// Refused (0, nothing changed): no "BM", a core (12-byte) or unknown header,
+// planes other than 1, a bit depth other than 1, 4, 8 or 24, compressed or
+// top-down bits, a zero or above-65535 size, more colours than the depth
+// allows, or a colour table or pixel bits that run past size.
+int PrepareImage(uint8_t* file, uint32_t size, PreparedImage* out);
+
+// Bytes of bottom-up scan lines for width x height at bitCount, each line
+// padded to 4 bytes. 64-bit so that no header can make it wrap.
+uint64_t ImageBitsSize(int width, int height, int bitCount);
+
+#endif

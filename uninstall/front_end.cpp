@@ -1,0 +1,154 @@
+#include "uninstall/front_end.h"
+
+#include "resources/resource.h"
+#include "setup/modes.h"
+#include "ui/background.h"
+#include "ui/bitmaps.h"
+#include "uninstall/front_end_rules.h"
+#include "uninstall/removal.h"
+#include "uninstall/self_delete.h"
+
+int UninstallStep;
+
+namespace {
+
+const UINT STEP_TIMER = 1;
+const UINT IMAGE_TIMER = 2;
+const char CLASS_NAME[] = "UnInstallProg";
+
+int ImageStep;
+
+}  // namespace
+
+void ScheduleUninstallStep(int step)
+{
+    UninstallStep = step;
+    SetTimer(BackgroundWindow, STEP_TIMER, 50, 0);
+}
+
+LRESULT CALLBACK UninstallWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE:
+        BackgroundWindow = window;
+        SetTimer(window, IMAGE_TIMER, 10, 0);
+        return 1;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 1;
+    case WM_ACTIVATE:
+    case WM_QUERYNEWPALETTE:
+    case WM_PALETTEISCHANGING:
+    case WM_PALETTECHANGED:
+        RepaintOnPaletteChange(window, message, wParam, lParam);
+        break;
+    case WM_PAINT:
+        return PaintImageSlots(window) ? 1 : 0;
+    case WM_ERASEBKGND:
+        PaintBackgroundBands((HDC)wParam);
+        return 1;
+    case WM_TIMER:
+        if (wParam == IMAGE_TIMER) {
+            KillTimer(window, IMAGE_TIMER);
+            if (LoadStartupImage(ImageStep++))
+                SetTimer(window, IMAGE_TIMER, 10, 0);
+            else
+                ScheduleUninstallStep(3);
+        } else if (wParam == STEP_TIMER) {
+            KillTimer(window, STEP_TIMER);
+            if (UninstallStep == 1)
+                DestroyWindow(BackgroundWindow);
+            else if (UninstallStep == 2 || UninstallStep == 3)
+                PostMessageA(window, WM_USER + UninstallStep, 0, 0);
+        }
+        break;
+    case WM_USER + 3: {
+        INT_PTR answer = DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(IDD_UNINSTALL_WELCOME), window,
+                                         UninstallWelcomeDlgProc, 0);
+        ScheduleUninstallStep(answer == 1 ? 2 : 1);
+        break;
+    }
+    case WM_USER + 2:
+        RemoveInstallation();
+        DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(IDD_UNINSTALL_FINISHED), window, UninstallFinishedDlgProc, 0);
+        ScheduleSelfDeletion();
+        ScheduleUninstallStep(1);
+        break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+INT_PTR CALLBACK UninstallWelcomeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG: {
+        char text[512];
+        FormatUninstallWelcomeText(text, sizeof(text), ConfigBlock.ProductName);
+        SetDlgItemTextA(dialog, IDC_MESSAGE, text);
+        return TRUE;
+    }
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDOK:
+            EndDialog(dialog, 1);
+            break;
+        case IDCANCEL:
+        case IDC_CANCEL_BUTTON:
+            EndDialog(dialog, 2);
+            break;
+        }
+        return TRUE;
+    case WM_ACTIVATE:
+    case WM_QUERYNEWPALETTE:
+    case WM_PALETTEISCHANGING:
+    case WM_PALETTECHANGED:
+        RepaintOnPaletteChange(dialog, message, wParam, lParam);
+        return FALSE;
+    }
+    return FALSE;
+}
+
+INT_PTR CALLBACK UninstallFinishedDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG: {
+        char text[512];
+        FormatUninstallFinishedText(text, sizeof(text), ConfigBlock.ProductName, ConfigBlock.ProductVersion);
+        SetDlgItemTextA(dialog, IDC_MESSAGE, text);
+        return TRUE;
+    }
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(dialog, 2);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+int RunUninstallMode(HINSTANCE instance, HINSTANCE previous, LPSTR, int)
+{
+    AppInstance = instance;
+    if (!previous) {
+        WNDCLASSEXA windowClass = {};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.style = CS_HREDRAW | CS_VREDRAW;
+        windowClass.lpfnWndProc = UninstallWndProc;
+        windowClass.hInstance = instance;
+        windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_UNINSTALL));
+        windowClass.hCursor = LoadCursorA(0, IDC_ARROW);
+        windowClass.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+        windowClass.lpszClassName = CLASS_NAME;
+        RegisterClassExA(&windowClass);
+    }
+    RECT desktop;
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    HWND window = CreateWindowExA(0, CLASS_NAME, "Uninstall", WS_POPUP | WS_VISIBLE, desktop.left, desktop.top,
+                                  desktop.right - desktop.left, desktop.bottom - desktop.top, 0, 0, instance, 0);
+    // No window, no timer: nothing would ever end the message loop.
+    if (!window) return 1;
+    MSG message;
+    while (GetMessageA(&message, 0, 0, 0)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return (int)message.wParam;
+}
