@@ -1,5 +1,294 @@
-#include "builder/commands.h"
+// mksetup build: a manifest and an application's files to a setup.exe.
+//
+// Output layout: [configured stub image][archive entries][trailer], where
+// the entries are "MAIN" (the same configured image, stored, so that the
+// uninstaller written at install time carries the same block), the eight
+// start-up images and "File1".."FileN". Everything is prepared in memory
+// first because the configuration block, at the front, holds TotalBytes.
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-void AddBuildCommand(CLI::App&)
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "archive/archive.h"
+#include "builder/bitmap_rules.h"
+#include "builder/commands.h"
+#include "builder/default_art.h"
+#include "builder/manifest.h"
+#include "setup/config_block.h"
+
+#ifdef PINEMARSH_HAVE_LZHUF_ENCODER
+#include "lzhuf/encode.h"
+static bool Compress(const std::vector<uint8_t>& data, std::vector<uint8_t>& out)
 {
+    return LzhufEncode(data.data(), data.size(), out, LzhufParse::Optimal);
+}
+#else
+// Until the encoder is part of the build every entry is stored.
+static bool Compress(const std::vector<uint8_t>&, std::vector<uint8_t>&)
+{
+    return false;
+}
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct BuildOptions {
+    std::string manifest;
+    std::string output;
+    std::string stub;
+    std::vector<std::string> search;
+    bool quiet = false;
+};
+
+// One archive entry as it will be written.
+struct Entry {
+    std::string name;
+    int kind = ENTRY_STORED;
+    std::vector<uint8_t> stored;
+    int32_t unpacked = 0;
+    int32_t placeholder = -1;
+};
+
+const int64_t FORMAT_LIMIT = 0x7FFFFFFF;  // sizes and offsets are signed 32-bit
+
+[[noreturn]] void Refuse(const std::string& message)
+{
+    throw CommandError{message};
+}
+
+std::vector<uint8_t> ReadWhole(const std::string& path, const std::string& label)
+{
+    std::error_code error;
+    const uintmax_t size = fs::file_size(path, error);
+    if (error) Refuse(label + ": cannot read " + path + ": " + error.message());
+    if (size > uintmax_t(FORMAT_LIMIT))
+        Refuse(label + ": " + path + " is " + std::to_string(size) + " bytes; the setup format ends at 2 GiB");
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> data(size);
+    if (!in.read(reinterpret_cast<char*>(data.data()), std::streamsize(size)) || in.peek() != EOF)
+        Refuse(label + ": cannot read " + path + " (" + strerror(errno) + ")");
+    return data;
+}
+
+std::string DefaultStubPath()
+{
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? std::string("pinemarsh-stub.exe") : (self.parent_path() / "pinemarsh-stub.exe").string();
+}
+
+// The offset of the one configuration block in the stub image.
+size_t FindConfigBlock(const std::vector<uint8_t>& image, const std::string& stubPath)
+{
+    const uint8_t head[8] = {'3', 'U', '3', 'G', uint8_t(CONFIG_BODY_LENGTH), uint8_t(CONFIG_BODY_LENGTH >> 8), 0, 0};
+    size_t found = 0, count = 0;
+    for (size_t at = 0; at + CONFIG_BLOCK_SIZE <= image.size(); ++at) {
+        if (memcmp(&image[at], head, sizeof head) == 0) {
+            found = at;
+            ++count;
+        }
+    }
+    if (count != 1)
+        Refuse(stubPath + ": holds " + std::to_string(count) +
+               " configuration blocks; a setup stub holds exactly one");
+    return found;
+}
+
+Entry Pack(const std::string& name, const std::vector<uint8_t>& data)
+{
+    Entry entry{name, ENTRY_STORED, {}, int32_t(data.size()), -1};
+    if (Compress(data, entry.stored) && entry.stored.size() < data.size()) {
+        entry.kind = ENTRY_COMPRESSED;
+    } else {
+        entry.stored = data;
+    }
+    return entry;
+}
+
+std::vector<uint8_t> LoadImage(const Manifest& manifest, const std::string& name)
+{
+    const auto given = manifest.images.find(name);
+    if (given == manifest.images.end()) return DefaultImage(name);
+    const std::string label = "images." + name + " (" + given->second + ")";
+    std::vector<uint8_t> data = ReadWhole(given->second, label);
+    if (IsPng(data)) {
+        std::string error;
+        data = PngToBitmap(data, error);
+        if (data.empty()) Refuse(label + " " + error);
+    }
+    const std::string problem = BitmapProblem(data);
+    if (!problem.empty()) Refuse(label + " " + problem + "; the stub cannot paint it");
+    return data;
+}
+
+// The stub paints every image that has a colour table through the palette
+// of the first such image, so all of them must share its depth and table.
+void CheckSharedColours(const std::vector<std::vector<uint8_t>>& images)
+{
+    int first = -1;
+    BitmapColours reference{};
+    for (size_t i = 0; i < images.size(); ++i) {
+        const BitmapColours colours = BitmapColourTable(images[i]);
+        if (colours.bitCount == 24) continue;
+        if (first < 0) {
+            first = int(i);
+            reference = colours;
+        } else if (colours.bitCount != reference.bitCount || colours.table != reference.table) {
+            Refuse(std::string("images.") + IMAGE_ENTRY_NAMES[i] + ": its colour table differs from " +
+                   IMAGE_ENTRY_NAMES[first] +
+                   "'s; images with colour tables are all painted through the first one's palette "
+                   "(use the same table and depth, or 24 bits per pixel)");
+        }
+    }
+}
+
+std::string Grouped(uint64_t n)
+{
+    std::string digits = std::to_string(n);
+    for (int at = int(digits.size()) - 3; at > 0; at -= 3) digits.insert(size_t(at), ",");
+    return digits;
+}
+
+// Writes the entries behind the front image to a temporary file beside the
+// output and renames it into place only when everything was written.
+class OutputFile {
+public:
+    explicit OutputFile(const std::string& output) : output_(output)
+    {
+        const fs::path dir = fs::absolute(output).parent_path();
+        std::error_code error;
+        if (!fs::is_directory(dir, error)) Refuse("output: directory " + dir.string() + " does not exist");
+        temp_ = (dir / (fs::path(output).filename().string() + ".XXXXXX")).string();
+        const int fd = mkstemp(temp_.data());
+        if (fd < 0) Refuse("output: cannot create a file in " + dir.string() + ": " + strerror(errno));
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0777 & ~mask);  // a setup program is meant to be run
+        close(fd);
+        if (ArchiveCreate(temp_.c_str()) == INVALID_FILE_HANDLE) Fail("cannot write");
+    }
+
+    ~OutputFile()
+    {
+        if (committed_) return;
+        if (ArchiveWriteHandle != INVALID_FILE_HANDLE) ArchiveClose(ArchiveWriteHandle);
+        unlink(temp_.c_str());
+    }
+
+    void Append(const std::vector<uint8_t>& data)
+    {
+        if (!ArchiveAppendData(data.data(), int32_t(data.size()))) Fail("cannot write");
+    }
+
+    void Commit()
+    {
+        if (!ArchiveClose(ArchiveWriteHandle)) Fail("cannot write the directory trailer to");
+        if (rename(temp_.c_str(), output_.c_str()) != 0) Fail("cannot rename into place");
+        committed_ = true;
+    }
+
+private:
+    [[noreturn]] void Fail(const std::string& what)
+    {
+        Refuse("output: " + what + " " + output_ + ": " + strerror(errno));
+    }
+
+    std::string output_;
+    std::string temp_;
+    bool committed_ = false;
+};
+
+void RunBuild(const BuildOptions& options)
+{
+    const bool progress = !options.quiet && isatty(STDERR_FILENO);
+    const Manifest manifest = LoadManifest(options.manifest, options.search);
+
+    const std::string stubPath = options.stub.empty() ? DefaultStubPath() : options.stub;
+    if (!fs::exists(stubPath))
+        Refuse("stub not found at " + stubPath + " (build the stub flavour, or name it with --stub)");
+    std::vector<uint8_t> image = ReadWhole(stubPath, "stub");
+    const size_t blockAt = FindConfigBlock(image, stubPath);
+
+    std::vector<std::vector<uint8_t>> bitmaps;
+    for (const char* name : IMAGE_ENTRY_NAMES) bitmaps.push_back(LoadImage(manifest, name));
+    CheckSharedColours(bitmaps);
+
+    std::vector<Entry> entries;
+    entries.push_back({"MAIN", ENTRY_STORED, {}, 0, int32_t(blockAt)});
+    for (size_t i = 0; i < bitmaps.size(); ++i) entries.push_back(Pack(IMAGE_ENTRY_NAMES[i], bitmaps[i]));
+
+    // The progress bar moves only while compressed data is decoded, so its
+    // range is what the compressed file entries unpack to.
+    int64_t totalBytes = 0, filesIn = 0, filesOut = 0;
+    const size_t count = manifest.files.size();
+    for (size_t i = 1; i < count; ++i) {
+        const ManifestFile& file = manifest.files[i];
+        const std::string label = "files[" + std::to_string(i) + "] (" + file.name + ")";
+        if (progress) fprintf(stderr, "\rmksetup: [%zu/%zu] %-40.40s", i, count - 1, file.name.c_str());
+        const std::vector<uint8_t> data = ReadWhole(file.source, label);
+        entries.push_back(Pack("File" + std::to_string(i), data));
+        const Entry& packed = entries.back();
+        if (packed.kind == ENTRY_COMPRESSED) totalBytes += packed.unpacked;
+        if (totalBytes > FORMAT_LIMIT) Refuse("files: more than 2 GiB of data to unpack; the setup format ends at 2 GiB");
+        filesIn += packed.unpacked;
+        filesOut += int64_t(packed.stored.size());
+        if (progress)
+            fprintf(stderr, "\rmksetup: [%zu/%zu] %-40.40s %s -> %s bytes\n", i, count - 1, file.name.c_str(),
+                    Grouped(uint64_t(packed.unpacked)).c_str(), Grouped(packed.stored.size()).c_str());
+    }
+
+    ConfigRecord config = manifest.config;
+    // A range of 0..0 is no range at all; with nothing to decode the bar has
+    // nothing to show, so any positive end will do.
+    config.TotalBytes = int32_t(totalBytes > 0 ? totalBytes : 1);
+    EncodeConfigBlock(&config);
+    memcpy(&image[blockAt], &config, sizeof config);
+    entries[0].stored = image;
+    entries[0].unpacked = int32_t(image.size());
+
+    int64_t total = int64_t(image.size()) + int64_t(entries.size()) * DIR_RECORD_SIZE;
+    for (const Entry& entry : entries) total += int64_t(entry.stored.size());
+    if (total > FORMAT_LIMIT)
+        Refuse("the setup would be " + Grouped(uint64_t(total)) + " bytes; the setup format ends at 2 GiB");
+
+    OutputFile out(options.output);
+    out.Append(image);
+    for (const Entry& entry : entries) {
+        const int32_t at = ArchiveWriteOffset;
+        out.Append(entry.stored);
+        ArchiveAddRecord(entry.name.c_str(), entry.kind, 0, int32_t(entry.stored.size()), entry.unpacked, at,
+                         entry.placeholder);
+    }
+    out.Commit();
+
+    if (progress) {
+        fprintf(stderr, "mksetup: wrote %s, %s bytes; files %s -> %s bytes", options.output.c_str(),
+                Grouped(uint64_t(total)).c_str(), Grouped(uint64_t(filesIn)).c_str(), Grouped(uint64_t(filesOut)).c_str());
+        if (filesIn > 0) fprintf(stderr, " (%.1f%%)", 100.0 * double(filesOut) / double(filesIn));
+        fprintf(stderr, "\n");
+    }
+}
+
+}  // namespace
+
+void AddBuildCommand(CLI::App& app)
+{
+    auto options = std::make_shared<BuildOptions>();
+    CLI::App* build = app.add_subcommand("build", "Build a setup program from a TOML manifest");
+    build->add_option("manifest", options->manifest, "The product's manifest (TOML)")->required();
+    build->add_option("-o,--output", options->output, "The setup program to write")->required();
+    build->add_option("--stub", options->stub, "The setup stub to configure (default: pinemarsh-stub.exe beside mksetup)");
+    build->add_option("--search", options->search,
+                      "Directory to look in for sources not found beside the manifest (repeatable, in order)");
+    build->add_flag("-q,--quiet", options->quiet, "No progress output");
+    build->callback([options] { RunBuild(*options); });
 }

@@ -1,0 +1,32 @@
+// What the stub can paint: the checks mksetup applies to a manifest's
+// images, and the conversion of PNG artwork into a BMP it can paint.
+#ifndef PINEMARSH_BUILDER_BITMAP_RULES_H
+#define PINEMARSH_BUILDER_BITMAP_RULES_H
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+// Why the stub could not paint this BMP file, or "" when it can: an
+// uncompressed bottom-up DIB of 1, 4, 8 or 24 bits per pixel with an info
+// header (not the old core header), whose pixel bits follow its colour
+// table directly and lie wholly within the file.
+std::string BitmapProblem(const std::vector<uint8_t>& bmp);
+
+// The bit depth and colour table of a BMP that passed BitmapProblem; the
+// table is empty for 24 bits per pixel.
+struct BitmapColours {
+    int bitCount;
+    std::vector<uint8_t> table;
+};
+BitmapColours BitmapColourTable(const std::vector<uint8_t>& bmp);
+
+// Whether the data starts with the PNG signature.
+bool IsPng(const std::vector<uint8_t>& data);
+
+// A 24-bit BMP of the PNG's pixels (transparency blended onto white), or
+// empty with error set when the PNG cannot be read or is too large.
+std::vector<uint8_t> PngToBitmap(const std::vector<uint8_t>& png, std::string& error);
+
+#endif
