@@ -1,0 +1,598 @@
+// e2e_driver: drives a setup program under Wine as a user would, from a
+// script of commands, and writes what it sees as key=value lines.
+//
+//   e2e_driver SCRIPT RESULTS SHOTDIR
+//
+// One command per line; words are separated by spaces, a word in double
+// quotes may hold spaces; # starts a comment line. Waits poll every
+// `poll` ms up to `timeout` seconds. The first failing command ends the run
+// with error=... in RESULTS, a screenshot and a list of the dialogs on
+// screen, and exit code 1. The host-side checker asserts on RESULTS.
+//
+// Processes
+//   start EXE [DIR]            start the program under test (the target)
+//   wait_exit KEY              wait for the target to end; KEY=exit code
+//   spawn NAME EXE [DIR]       start a helper program
+//   wait_gone NAME KEY         wait for a helper to end; KEY=exit code
+//   running NAME KEY           KEY=1 while the helper runs, else 0
+// Dialogs of the target (class #32770, visible)
+//   dialog CAPTION             wait for a dialog (not a message box) and make it current
+//   msgbox                     wait for a message box and make it current
+//   gone                       wait until the current dialog has closed
+//   click ID                   wait until control ID is enabled, then click it
+//   caption KEY | msgtext KEY | text ID KEY | has ID KEY | enabled ID KEY
+//   checked ID KEY | size ID KEY (pixels "w h") | progress ID KEY (.pos .low .high)
+//   wait_progress ID           wait until the bar has moved from its low end
+//   watch_progress ID KEY      sample the bar until the dialog closes; KEY.maxpos, KEY.high
+// Screen
+//   shot NAME                  save SHOTDIR/NN-NAME.bmp (24 bpp) and keep it for pixel
+//   pixel X Y KEY              KEY=RRGGBB of the last shot
+// Windows of any process
+//   wait_class CLASS | has_class CLASS KEY
+// Files, registry, shortcuts
+//   exists PATH KEY | wait_exists PATH | wait_absent PATH
+//   write PATH TEXT | copy FROM TO | lock PATH NAME | unlock NAME
+//   reg ROOT KEYPATH VALUE KEY (KEY.present, KEY) | regkey ROOT KEYPATH KEY | reg_set ROOT KEYPATH VALUE TEXT
+//   link PATH KEY              KEY.present, KEY.target, KEY.args, KEY.desc, KEY.icon, KEY.iconindex
+// Variables: ${NAME} in a line is replaced by the variable's value
+//   set NAME VALUE | folder NAME (the user's Shell Folders value, e.g. Programs)
+// Other
+//   timeout SECONDS | poll MS | sleep MS | stamp KEY (ms since start) | echo KEY VALUE
+#include "probes.h"
+
+#include <objbase.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+typedef std::vector<std::string> Words;
+
+struct Driver {
+    FILE* results = NULL;
+    std::string shotDir;
+    int shotCount = 0;
+    Screenshot lastShot;
+    PROCESS_INFORMATION target = {};
+    HWND dialog = NULL;
+    std::map<std::string, HANDLE> helpers;
+    std::map<std::string, HANDLE> locks;
+    std::map<std::string, std::string> variables;
+    DWORD timeoutMs = 30000;
+    DWORD pollMs = 25;
+    LARGE_INTEGER started = {};
+    LARGE_INTEGER frequency = {};
+    std::string error;
+};
+
+// A value on one line: line breaks become the two characters \n (or \r).
+void Put(Driver& d, const std::string& key, const std::string& value)
+{
+    std::string line;
+    for (char c : value) {
+        if (c == '\n')
+            line += "\\n";
+        else if (c == '\r')
+            line += "\\r";
+        else
+            line += c;
+    }
+    fprintf(d.results, "%s=%s\n", key.c_str(), line.c_str());
+    fflush(d.results);
+}
+
+void Put(Driver& d, const std::string& key, long value)
+{
+    Put(d, key, std::to_string(value));
+}
+
+bool Fail(Driver& d, const std::string& message)
+{
+    d.error = message;
+    return false;
+}
+
+std::string Expand(const Driver& d, const std::string& line)
+{
+    std::string out;
+    size_t i = 0;
+    while (i < line.size()) {
+        size_t end;
+        if (line.compare(i, 2, "${") == 0 && (end = line.find('}', i)) != std::string::npos) {
+            auto found = d.variables.find(line.substr(i + 2, end - i - 2));
+            if (found != d.variables.end()) {
+                out += found->second;
+                i = end + 1;
+                continue;
+            }
+        }
+        out += line[i++];
+    }
+    return out;
+}
+
+Words Split(const std::string& line)
+{
+    Words words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
+        if (i >= line.size())
+            break;
+        std::string word;
+        if (line[i] == '"') {
+            size_t end = line.find('"', i + 1);
+            if (end == std::string::npos)
+                end = line.size();
+            word = line.substr(i + 1, end - i - 1);
+            i = end + 1;
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+                word += line[i++];
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+bool Exited(HANDLE process, DWORD* code)
+{
+    if (!process || WaitForSingleObject(process, 0) != WAIT_OBJECT_0)
+        return false;
+    GetExitCodeProcess(process, code);
+    return true;
+}
+
+// Polls until ready() holds. While waiting for the target's windows, the
+// target ending first is a failure at once, not a timeout.
+template <typename Ready>
+bool WaitFor(Driver& d, const std::string& what, bool targetMustRun, Ready ready)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (ready())
+            return true;
+        DWORD code = 0;
+        if (targetMustRun && Exited(d.target.hProcess, &code))
+            return Fail(d, "the program ended (exit code " + std::to_string(code) +
+                               ") while waiting for " + what);
+        if (GetTickCount() - start > d.timeoutMs)
+            return Fail(d, "timed out waiting for " + what);
+        Sleep(d.pollMs);
+    }
+}
+
+HWND Control(Driver& d, const std::string& id)
+{
+    return d.dialog ? GetDlgItem(d.dialog, atoi(id.c_str())) : NULL;
+}
+
+bool NeedDialog(Driver& d)
+{
+    if (!d.dialog || !IsWindow(d.dialog))
+        return Fail(d, "no current dialog");
+    return true;
+}
+
+bool StartProcess(const std::string& exe, const std::string& dir, PROCESS_INFORMATION* info,
+                  std::string* error)
+{
+    std::string commandLine = "\"" + exe + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    std::vector<char> buffer(commandLine.begin(), commandLine.end());
+    buffer.push_back(0);
+    if (!CreateProcessA(exe.c_str(), buffer.data(), NULL, NULL, FALSE, 0, NULL,
+                        dir.empty() ? NULL : dir.c_str(), &startup, info)) {
+        *error = "cannot start " + exe + " (error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    return true;
+}
+
+std::string Hex6(long colour)
+{
+    char text[16];
+    snprintf(text, sizeof text, "%06lX", colour);
+    return text;
+}
+
+bool TakeShot(Driver& d, const std::string& name)
+{
+    if (!CaptureScreen(&d.lastShot))
+        return Fail(d, "cannot capture the screen");
+    char number[8];
+    snprintf(number, sizeof number, "%02d-", ++d.shotCount);
+    std::string path = d.shotDir + "\\" + number + name + ".bmp";
+    if (!SaveBitmap(d.lastShot, path))
+        return Fail(d, "cannot write " + path);
+    return true;
+}
+
+// What is on screen when a step fails: every dialog of the target with its
+// controls, so that a red test says what the user was looking at.
+void DescribeScreen(Driver& d)
+{
+    if (!d.target.hProcess)
+        return;
+    int n = 0;
+    for (HWND dialog : ProcessDialogs(d.target.dwProcessId)) {
+        std::string prefix = "seen." + std::to_string(n++);
+        Put(d, prefix + ".caption", WindowText(dialog));
+        for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+            Put(d, prefix + ".control." + std::to_string(GetDlgCtrlID(c)),
+                ClassOf(c) + ": " + WindowText(c));
+    }
+}
+
+bool Run(Driver& d, const Words& w)
+{
+    const std::string& cmd = w[0];
+    auto need = [&](size_t n) {
+        if (w.size() != n + 1)
+            return Fail(d, cmd + " takes " + std::to_string(n) + " argument(s)");
+        return true;
+    };
+    auto needRange = [&](size_t low, size_t high) {
+        if (w.size() < low + 1 || w.size() > high + 1)
+            return Fail(d, cmd + " takes " + std::to_string(low) + " to " + std::to_string(high) +
+                               " arguments");
+        return true;
+    };
+
+    if (cmd == "timeout") {
+        if (!need(1)) return false;
+        d.timeoutMs = static_cast<DWORD>(atoi(w[1].c_str())) * 1000;
+        return true;
+    }
+    if (cmd == "poll") {
+        if (!need(1)) return false;
+        d.pollMs = static_cast<DWORD>(atoi(w[1].c_str()));
+        return true;
+    }
+    if (cmd == "sleep") {
+        if (!need(1)) return false;
+        Sleep(static_cast<DWORD>(atoi(w[1].c_str())));
+        return true;
+    }
+    if (cmd == "echo") {
+        if (!need(2)) return false;
+        Put(d, w[1], w[2]);
+        return true;
+    }
+    if (cmd == "set") {
+        if (!need(2)) return false;
+        d.variables[w[1]] = w[2];
+        return true;
+    }
+    if (cmd == "folder") {
+        if (!need(1)) return false;
+        std::string path;
+        if (!ReadRegistryString("HKCU",
+                                "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                                w[1], &path))
+            return Fail(d, "no shell folder " + w[1]);
+        d.variables[w[1]] = path;
+        Put(d, "folder." + w[1], path);
+        return true;
+    }
+    if (cmd == "stamp") {
+        if (!need(1)) return false;
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        char text[32];
+        snprintf(text, sizeof text, "%.1f",
+                 (now.QuadPart - d.started.QuadPart) * 1000.0 / d.frequency.QuadPart);
+        Put(d, w[1], text);
+        return true;
+    }
+
+    // Processes
+    if (cmd == "start") {
+        if (!needRange(1, 2)) return false;
+        if (d.target.hProcess) {
+            CloseHandle(d.target.hProcess);
+            CloseHandle(d.target.hThread);
+        }
+        d.target = PROCESS_INFORMATION();
+        d.dialog = NULL;
+        std::string error;
+        if (!StartProcess(w[1], w.size() > 2 ? w[2] : "", &d.target, &error))
+            return Fail(d, error);
+        return true;
+    }
+    if (cmd == "wait_exit") {
+        if (!need(1)) return false;
+        DWORD code = 0;
+        if (!WaitFor(d, "the program to end", false, [&] { return Exited(d.target.hProcess, &code); }))
+            return false;
+        Put(d, w[1], static_cast<long>(code));
+        return true;
+    }
+    if (cmd == "spawn") {
+        if (!needRange(2, 3)) return false;
+        PROCESS_INFORMATION info = {};
+        std::string error;
+        if (!StartProcess(w[2], w.size() > 3 ? w[3] : "", &info, &error))
+            return Fail(d, error);
+        CloseHandle(info.hThread);
+        d.helpers[w[1]] = info.hProcess;
+        return true;
+    }
+    if (cmd == "wait_gone" || cmd == "running") {
+        if (!need(2)) return false;
+        HANDLE process = d.helpers[w[1]];
+        if (!process)
+            return Fail(d, "no helper named " + w[1]);
+        DWORD code = 0;
+        if (cmd == "running") {
+            Put(d, w[2], Exited(process, &code) ? 0L : 1L);
+            return true;
+        }
+        if (!WaitFor(d, w[1] + " to end", false, [&] { return Exited(process, &code); }))
+            return false;
+        Put(d, w[2], static_cast<long>(code));
+        return true;
+    }
+
+    // Dialogs
+    if (cmd == "dialog" || cmd == "msgbox") {
+        if (!needRange(cmd == "dialog" ? 1 : 0, 1)) return false;
+        if (!d.target.hProcess)
+            return Fail(d, "no program started");
+        const bool wantMessageBox = cmd == "msgbox";
+        const std::string caption = w.size() > 1 ? w[1] : "";
+        const std::string what = wantMessageBox ? "a message box" : "the dialog \"" + caption + "\"";
+        return WaitFor(d, what, true, [&] {
+            for (HWND dialog : ProcessDialogs(d.target.dwProcessId)) {
+                if (IsMessageBox(dialog) != wantMessageBox)
+                    continue;
+                if (!caption.empty() && WindowText(dialog) != caption)
+                    continue;
+                d.dialog = dialog;
+                return true;
+            }
+            return false;
+        });
+    }
+    if (cmd == "gone") {
+        if (!need(0)) return false;
+        HWND dialog = d.dialog;
+        return WaitFor(d, "the dialog to close", false,
+                       [&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); });
+    }
+    if (cmd == "click") {
+        if (!need(1) || !NeedDialog(d)) return false;
+        HWND button = NULL;
+        if (!WaitFor(d, "control " + w[1] + " to be enabled", true, [&] {
+                button = Control(d, w[1]);
+                return button && IsWindowEnabled(button) && IsWindowVisible(button);
+            }))
+            return false;
+        PostMessageA(button, BM_CLICK, 0, 0);
+        return true;
+    }
+    if (cmd == "caption" || cmd == "msgtext") {
+        if (!need(1) || !NeedDialog(d)) return false;
+        Put(d, w[1], cmd == "caption" ? WindowText(d.dialog) : MessageBoxText(d.dialog));
+        return true;
+    }
+    if (cmd == "text" || cmd == "has" || cmd == "enabled" || cmd == "checked" || cmd == "size") {
+        if (!need(2) || !NeedDialog(d)) return false;
+        HWND control = Control(d, w[1]);
+        if (cmd == "has") {
+            Put(d, w[2], control ? 1L : 0L);
+            return true;
+        }
+        if (!control)
+            return Fail(d, "the dialog has no control " + w[1]);
+        if (cmd == "text") {
+            Put(d, w[2], WindowText(control));
+        } else if (cmd == "enabled") {
+            Put(d, w[2], IsWindowEnabled(control) ? 1L : 0L);
+        } else if (cmd == "checked") {
+            DWORD_PTR state = 0;
+            SendMessageTimeoutA(control, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &state);
+            Put(d, w[2], static_cast<long>(state));
+        } else {
+            RECT r;
+            GetWindowRect(control, &r);
+            Put(d, w[2], std::to_string(r.right - r.left) + " " + std::to_string(r.bottom - r.top));
+        }
+        return true;
+    }
+    if (cmd == "progress" || cmd == "wait_progress" || cmd == "watch_progress") {
+        if (!need(cmd == "wait_progress" ? 1 : 2) || !NeedDialog(d)) return false;
+        HWND bar = Control(d, w[1]);
+        if (!bar)
+            return Fail(d, "the dialog has no control " + w[1]);
+        int pos = 0, low = 0, high = 0;
+        if (cmd == "progress") {
+            if (!ReadProgress(bar, &pos, &low, &high))
+                return Fail(d, "the progress bar does not answer");
+            Put(d, w[2] + ".pos", pos);
+            Put(d, w[2] + ".low", low);
+            Put(d, w[2] + ".high", high);
+            return true;
+        }
+        if (cmd == "wait_progress")
+            return WaitFor(d, "the progress bar to move", true,
+                           [&] { return ReadProgress(bar, &pos, &low, &high) && pos > low; });
+        // The bar lives as long as its dialog; keep the furthest position seen.
+        int maxPos = -1, seenHigh = -1;
+        HWND dialog = d.dialog;
+        const DWORD poll = d.pollMs;
+        d.pollMs = 2;
+        bool ok = WaitFor(d, "the progress dialog to close", false, [&] {
+            if (ReadProgress(bar, &pos, &low, &high) && IsWindow(bar)) {
+                if (pos > maxPos)
+                    maxPos = pos;
+                seenHigh = high;
+            }
+            return !IsWindow(dialog) || !IsWindowVisible(dialog);
+        });
+        d.pollMs = poll;
+        Put(d, w[2] + ".maxpos", maxPos);
+        Put(d, w[2] + ".high", seenHigh);
+        return ok;
+    }
+
+    // Screen
+    if (cmd == "shot") {
+        if (!need(1)) return false;
+        return TakeShot(d, w[1]);
+    }
+    if (cmd == "pixel") {
+        if (!need(3)) return false;
+        long colour = d.lastShot.Pixel(atoi(w[1].c_str()), atoi(w[2].c_str()));
+        Put(d, w[3], colour < 0 ? std::string("outside") : Hex6(colour));
+        return true;
+    }
+
+    // Windows of any process
+    if (cmd == "wait_class") {
+        if (!need(1)) return false;
+        return WaitFor(d, "a window of class " + w[1], false,
+                       [&] { return FindWindowOfClass(w[1]) != NULL; });
+    }
+    if (cmd == "has_class") {
+        if (!need(2)) return false;
+        Put(d, w[2], FindWindowOfClass(w[1]) ? 1L : 0L);
+        return true;
+    }
+
+    // Files
+    if (cmd == "exists") {
+        if (!need(2)) return false;
+        Put(d, w[2], PathExists(w[1]) ? 1L : 0L);
+        return true;
+    }
+    if (cmd == "wait_exists" || cmd == "wait_absent") {
+        if (!need(1)) return false;
+        const bool want = cmd == "wait_exists";
+        return WaitFor(d, w[1] + (want ? " to appear" : " to go"), false,
+                       [&] { return PathExists(w[1]) == want; });
+    }
+    if (cmd == "write") {
+        if (!need(2)) return false;
+        FILE* f = fopen(w[1].c_str(), "wb");
+        if (!f || fwrite(w[2].data(), 1, w[2].size(), f) != w[2].size() || fclose(f) != 0)
+            return Fail(d, "cannot write " + w[1]);
+        return true;
+    }
+    if (cmd == "copy") {
+        if (!need(2)) return false;
+        if (!CopyFileA(w[1].c_str(), w[2].c_str(), FALSE))
+            return Fail(d, "cannot copy " + w[1] + " to " + w[2]);
+        return true;
+    }
+    if (cmd == "lock") {
+        if (!need(2)) return false;
+        HANDLE file = CreateFileA(w[1].c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, NULL);
+        if (file == INVALID_HANDLE_VALUE)
+            return Fail(d, "cannot open " + w[1]);
+        d.locks[w[2]] = file;
+        return true;
+    }
+    if (cmd == "unlock") {
+        if (!need(1)) return false;
+        if (!d.locks[w[1]])
+            return Fail(d, "nothing locked as " + w[1]);
+        CloseHandle(d.locks[w[1]]);
+        d.locks.erase(w[1]);
+        return true;
+    }
+
+    // Registry and shortcuts
+    if (cmd == "reg") {
+        if (!need(4)) return false;
+        std::string text;
+        bool present = ReadRegistryString(w[1], w[2], w[3], &text);
+        Put(d, w[4] + ".present", present ? 1L : 0L);
+        Put(d, w[4], text);
+        return true;
+    }
+    if (cmd == "regkey") {
+        if (!need(3)) return false;
+        Put(d, w[3], RegistryKeyExists(w[1], w[2]) ? 1L : 0L);
+        return true;
+    }
+    if (cmd == "reg_set") {
+        if (!need(4)) return false;
+        if (!WriteRegistryString(w[1], w[2], w[3], w[4]))
+            return Fail(d, "cannot set " + w[2] + "\\" + w[3]);
+        return true;
+    }
+    if (cmd == "link") {
+        if (!need(2)) return false;
+        ShortcutInfo info;
+        bool present = ReadShortcut(w[1], &info);
+        Put(d, w[2] + ".present", present ? 1L : 0L);
+        if (present) {
+            Put(d, w[2] + ".target", info.target);
+            Put(d, w[2] + ".args", info.arguments);
+            Put(d, w[2] + ".desc", info.description);
+            Put(d, w[2] + ".icon", info.iconFile);
+            Put(d, w[2] + ".iconindex", info.iconIndex);
+        }
+        return true;
+    }
+    return Fail(d, "unknown command");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        fprintf(stderr, "usage: e2e_driver SCRIPT RESULTS SHOTDIR\n");
+        return 2;
+    }
+    FILE* script = fopen(argv[1], "rb");
+    Driver d;
+    d.results = fopen(argv[2], "wb");
+    d.shotDir = argv[3];
+    if (!script || !d.results) {
+        fprintf(stderr, "e2e_driver: cannot open %s or %s\n", argv[1], argv[2]);
+        return 2;
+    }
+    CreateDirectoryA(d.shotDir.c_str(), NULL);
+    CoInitialize(NULL);
+    QueryPerformanceFrequency(&d.frequency);
+    QueryPerformanceCounter(&d.started);
+
+    char buffer[4096];
+    int lineNumber = 0;
+    int status = 0;
+    while (fgets(buffer, sizeof buffer, script)) {
+        ++lineNumber;
+        std::string line(buffer);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        Words words = Split(Expand(d, line));
+        if (words.empty() || words[0][0] == '#')
+            continue;
+        if (!Run(d, words)) {
+            Put(d, "error", "line " + std::to_string(lineNumber) + " (" + line + "): " + d.error);
+            fprintf(stderr, "e2e_driver: line %d (%s): %s\n", lineNumber, line.c_str(), d.error.c_str());
+            DescribeScreen(d);
+            TakeShot(d, "failure");
+            status = 1;
+            break;
+        }
+    }
+    if (status == 0)
+        Put(d, "done", 1L);
+    for (auto& lock : d.locks)
+        CloseHandle(lock.second);
+    fclose(d.results);
+    fclose(script);
+    CoUninitialize();
+    return status;
+}
