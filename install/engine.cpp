@@ -1,0 +1,275 @@
+#include "install/engine.h"
+
+#include <commctrl.h>
+
+#include "archive/archive.h"
+#include "install/install_state.h"
+#include "install/path_rules.h"
+#include "install/registration.h"
+#include "install/shortcuts.h"
+#include "lzhuf/lzhuf.h"
+#include "setup/modes.h"
+#include "ui/image_rules.h"
+
+namespace {
+
+const int IDC_CURRENT_FILE = 106;
+const int PROGRESS_STEPS = 200;   // the bar is moved at most this often over the whole install
+
+// The progress dialog the worker writes into; owner of its message boxes
+// when the dialog has no progress bar.
+HWND WorkerDialog;
+LONG LastProgressStep = -1;
+
+void ShowProgress()
+{
+    if (!InstallState.ProgressBar) return;
+    // Posted, not sent: the worker never waits for the user-interface thread.
+    PostMessageA(InstallState.ProgressBar, PBM_SETPOS, InstallState.BytesWritten, 0);
+}
+
+// The uninstaller: the stub's "MAIN" entry with the start-up images appended
+// as its own archive. An image the stub does not carry is left out.
+int WriteUninstaller(const char* path)
+{
+    FileHandle file = ArchiveCreate(path);
+    if (file == INVALID_FILE_HANDLE) return 0;
+    int ok = ArchiveCopyEntry("MAIN", 0);
+    for (int i = 0; ok && i < IMAGE_ENTRY_COUNT; i++)
+        if (ArchiveFindEntry(ImageEntryNames[i], FIND_ENTRIES)) ok = ArchiveCopyEntry(ImageEntryNames[i], 0);
+    if (!ArchiveClose(file)) ok = 0;
+    return ok;
+}
+
+int ExtractFile(int index, const char* path)
+{
+    char entry[ENTRY_NAME_SIZE];
+    wsprintfA(entry, "File%d", index);
+    return ArchiveExtractToFile(entry, path);
+}
+
+void ReportUnwritten(HWND dialog, const char* file)
+{
+    char text[512];
+    wsprintfA(text, "The file\n\n%.300s\n\ncould not be written. Setup will now remove the files it has installed.",
+              file);
+    MessageBoxA(dialog, text, "Install", MB_OK | MB_ICONSTOP);
+}
+
+// Copies a configuration text that may lack its NUL into a terminated one.
+void CopyField(char* out, const char* field, int width)
+{
+    lstrcpynA(out, field, width + 1);
+}
+
+}  // namespace
+
+void DefaultInstallFolder()
+{
+    const int size = sizeof(InstallFolder);
+    InstallFolder[0] = 0;
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", 0, KEY_QUERY_VALUE, &key) ==
+        ERROR_SUCCESS) {
+        DWORD type = 0;
+        DWORD length = size - 1;
+        if (RegQueryValueExA(key, "ProgramFilesDir", 0, &type, (BYTE*)InstallFolder, &length) == ERROR_SUCCESS &&
+            (type == REG_SZ || type == REG_EXPAND_SZ)) {
+            InstallFolder[length] = 0;
+            if (type == REG_EXPAND_SZ) {
+                char expanded[sizeof(InstallFolder)];
+                DWORD n = ExpandEnvironmentStringsA(InstallFolder, expanded, size);
+                if (n > 0 && n <= (DWORD)size)
+                    lstrcpyA(InstallFolder, expanded);
+                else
+                    InstallFolder[0] = 0;
+            }
+        } else {
+            InstallFolder[0] = 0;
+        }
+        RegCloseKey(key);
+    }
+    if (!InstallFolder[0]) {
+        DWORD n = GetEnvironmentVariableA("ProgramFiles", InstallFolder, size);
+        if (n == 0 || n >= (DWORD)size) InstallFolder[0] = 0;
+    }
+    if (!InstallFolder[0]) {
+        lstrcpyA(InstallFolder, "C:\\Program Files");
+        CreateDirectoryA(InstallFolder, 0);
+    }
+    int length = lstrlenA(InstallFolder);
+    if (length > 0 && InstallFolder[length - 1] == '\\') InstallFolder[--length] = 0;
+    char folderName[sizeof(ConfigBlock.FolderName) + 1];
+    CopyField(folderName, ConfigBlock.FolderName, sizeof(ConfigBlock.FolderName));
+    if (folderName[0] && length + 1 + lstrlenA(folderName) < size) {
+        InstallFolder[length] = '\\';
+        lstrcpyA(InstallFolder + length + 1, folderName);
+    }
+}
+
+void CloseRunningInstances()
+{
+    char windowClass[sizeof(ConfigBlock.AppWindowClass) + 1];
+    CopyField(windowClass, ConfigBlock.AppWindowClass, sizeof(ConfigBlock.AppWindowClass));
+    if (!windowClass[0]) return;
+    HWND last = 0;
+    int repeats = 0;
+    for (int turns = 0; turns < 8;) {
+        HWND window = FindWindowA(windowClass, 0);
+        if (!window) return;
+        if (window == last) {
+            if (++repeats >= 4) return;
+        } else {
+            last = window;
+            repeats = 0;
+            turns++;
+        }
+        PostMessageA(window, WM_QUIT, 0, 0);
+        Sleep(200);
+    }
+}
+
+DWORD WINAPI InstallWorker(LPVOID parameter)
+{
+    HWND dialog = (HWND)parameter;
+    WorkerDialog = dialog;
+    CloseRunningInstances();
+
+    char path[FILE_PATH_SIZE];
+    for (int32_t i = 0; i < ConfigBlock.FileCount && !InstallState.AbortFlag; i++) {
+        const char* name = FileListName(&ConfigBlock, i);
+        if (!name) break;
+        // A name that is not a plain file name would be written outside the
+        // install folder: it is refused like a file that cannot be written.
+        int written = 0;
+        if (BuildInstallPath(path, sizeof(path), InstallFolder, i, name)) {
+            if (i == 0) CreateDirectoryA(InstallFolder, 0);
+            if (i == SAMPLES_FIRST_INDEX) {
+                char samples[FILE_PATH_SIZE];
+                wsprintfA(samples, "%s\\Samples", InstallFolder);   // shorter than path
+                CreateDirectoryA(samples, 0);
+            }
+            SetDlgItemTextA(dialog, IDC_CURRENT_FILE, path);
+            WrittenHook = ProgressHook;
+            TickHook = PumpHook;
+            written = i == 0 ? WriteUninstaller(path) : ExtractFile(i, path);
+        }
+        InstallState.FilesBegun++;
+        if (!written && !InstallState.AbortFlag) {
+            // A partly written file is not installed: stop and roll back.
+            InstallState.AbortFlag = 1;
+            ReportUnwritten(dialog, path[0] ? path : name);
+            return 2;
+        }
+    }
+    if (InstallState.AbortFlag) return 2;
+
+    InstallState.AbortFlag = 1;
+    EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
+    ShowProgress();
+
+    char productName[sizeof(ConfigBlock.ProductName) + 1];
+    CopyField(productName, ConfigBlock.ProductName, sizeof(ConfigBlock.ProductName));
+    char uninstallFormat[sizeof(ConfigBlock.UninstallShortcutFormat) + 1];
+    CopyField(uninstallFormat, ConfigBlock.UninstallShortcutFormat, sizeof(ConfigBlock.UninstallShortcutFormat));
+    // Shortcuts point at the files where they were installed, Samples included.
+    for (int32_t i = 0; i < ConfigBlock.FileCount; i++) {
+        const char* name = FileListName(&ConfigBlock, i);
+        if (!name) break;
+        if (!BuildInstallPath(path, sizeof(path), InstallFolder, i, name)) continue;
+        if (HasSuffixNoCase(name, ".exe")) {
+            if (i == 0) {
+                InstallState.UninstallerShortcut = 1;
+                CreateShortcut(path, productName, uninstallFormat, 0, SHORTCUT_PROGRAMS);
+            } else {
+                CreateShortcut(path, productName, "%s", 0, SHORTCUT_PROGRAMS);
+                if (ConfigBlock.DesktopShortcut != 0) CreateShortcut(path, productName, "%s", 0, SHORTCUT_DESKTOP);
+            }
+        } else if (HasSuffixNoCase(name, ".hlp") || HasSuffixNoCase(name, ".chm")) {
+            CreateShortcut(path, productName, "%s Help", 0, SHORTCUT_PROGRAMS);
+        }
+    }
+
+    WriteUninstallEntry();
+
+    const char* mainProgram = FileListName(&ConfigBlock, 1);
+    if (ConfigBlock.StartupArguments[0] != '|' && ConfigBlock.FileCount > 1 && mainProgram &&
+        BuildInstallPath(path, sizeof(path), InstallFolder, 1, mainProgram)) {
+        char arguments[sizeof(ConfigBlock.StartupArguments) + 1];
+        CopyField(arguments, ConfigBlock.StartupArguments, sizeof(ConfigBlock.StartupArguments));
+        CreateShortcut(path, productName, "%s", arguments, SHORTCUT_STARTUP);
+    }
+    return 1;
+}
+
+void ProgressHook(int32_t bytes)
+{
+    if (InstallState.CancelRequest) {
+        HWND owner = InstallState.ProgressBar ? GetParent(InstallState.ProgressBar) : WorkerDialog;
+        if (ConfirmAbort(owner)) {
+            LzhufAbort();
+            InstallState.AbortFlag = 1;
+        }
+        InstallState.CancelRequest = 0;
+    }
+    InstallState.BytesWritten += bytes;
+    LONG step = ConfigBlock.TotalBytes > 0
+                    ? (LONG)((int64_t)InstallState.BytesWritten * PROGRESS_STEPS / ConfigBlock.TotalBytes)
+                    : InstallState.BytesWritten;
+    if (step != LastProgressStep) {
+        LastProgressStep = step;
+        ShowProgress();
+    }
+    MSG message;
+    PeekMessageA(&message, 0, 0, 0, PM_NOREMOVE);
+}
+
+void PumpHook()
+{
+    if (++InstallState.PumpCount & 127) return;
+    MSG message;
+    int paints = 0;
+    while (PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) {
+        // A window that keeps asking to be painted must not hold up the install.
+        if (message.message == WM_PAINT) {
+            if (++paints >= 3) break;
+        } else {
+            if (paints) InstallState.PumpCount = 127;
+            paints = 0;
+        }
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+BOOL ConfirmAbort(HWND owner)
+{
+    return MessageBoxA(owner, "The setup is not finished! Do you really want to abort?", "Confirm",
+                       MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+int StartInstallWorker(HWND dialog)
+{
+    DWORD id;
+    HANDLE thread = CreateThread(0, 0, InstallWorker, dialog, CREATE_SUSPENDED, &id);
+    InstallState.WorkerThread = thread;
+    InstallState.WorkerResult = 1;
+    if (!thread) {
+        InstallState.WorkerResult = InstallWorker(dialog);
+        return 1;
+    }
+    SetThreadPriority(thread, THREAD_PRIORITY_HIGHEST);
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
+    ResumeThread(thread);
+    return 1;
+}
+
+void RunInstalledProgram()
+{
+    if (!InstallState.RunFlag || ConfigBlock.FileCount < 2) return;
+    const char* mainProgram = FileListName(&ConfigBlock, 1);
+    // Quoted, so that a folder with spaces cannot start another program.
+    char command[RUN_COMMAND_SIZE];
+    if (mainProgram && BuildQuotedFilePath(command, sizeof(command), InstallFolder, mainProgram))
+        WinExec(command, SW_SHOW);
+}

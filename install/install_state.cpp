@@ -1,0 +1,4 @@
+#include "install/install_state.h"
+
+char InstallFolder[1024];
+InstallStateRecord InstallState;

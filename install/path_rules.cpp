@@ -1,0 +1,225 @@
+#include "install/path_rules.h"
+
+#include <string.h>
+
+const char DELETION_BATCH_PATH[] = "\\DelUS.bat";
+
+static const char UNINSTALL_KEY_BASE[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\UnInstall\\";
+
+static char UpperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
+}
+
+// CON, PRN, AUX, NUL, COM1-9, LPT1-9, CONIN$, CONOUT$, alone or before a
+// dot: opening such a name reaches a device, not a file in the folder.
+static int IsDeviceName(const char* name)
+{
+    char stem[8];
+    int n = 0;
+    while (name[n] && name[n] != '.' && n < (int)sizeof(stem) - 1) {
+        stem[n] = UpperAscii(name[n]);
+        n++;
+    }
+    if (name[n] && name[n] != '.') return 0;
+    while (n > 0 && stem[n - 1] == ' ') n--;   // "NUL .txt" still names the device
+    stem[n] = 0;
+    static const char* const devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* device : devices)
+        if (strcmp(stem, device) == 0) return 1;
+    if (n == 4 && (memcmp(stem, "COM", 3) == 0 || memcmp(stem, "LPT", 3) == 0) && stem[3] >= '1' &&
+        stem[3] <= '9')
+        return 1;
+    return 0;
+}
+
+int IsPlainFileName(const char* name)
+{
+    if (!name || !name[0]) return 0;
+    int onlyDotsAndSpaces = 1;
+    for (const char* p = name; *p; p++) {
+        unsigned char c = (unsigned char)*p;
+        if (c < 0x20 || strchr("\\/:*?\"<>|", c)) return 0;
+        if (c != '.' && c != ' ') onlyDotsAndSpaces = 0;
+    }
+    if (onlyDotsAndSpaces) return 0;
+    return !IsDeviceName(name);
+}
+
+int IsPlainKeyName(const char* name)
+{
+    return name && name[0] && !strchr(name, '\\');
+}
+
+// Appends text when it fits whole; otherwise returns 0 and leaves out as it was.
+static int AppendWhole(char* out, int size, const char* text)
+{
+    size_t used = strlen(out);
+    size_t n = strlen(text);
+    if (used + n >= (size_t)size) return 0;
+    memcpy(out + used, text, n + 1);
+    return 1;
+}
+
+static int Fail(char* out, int size)
+{
+    if (size > 0) out[0] = 0;
+    return 0;
+}
+
+// Concatenates up to five parts (null ends the list early) into out.
+static int Compose(char* out, int size, const char* a, const char* b = 0, const char* c = 0, const char* d = 0,
+                   const char* e = 0)
+{
+    if (size <= 0) return 0;
+    out[0] = 0;
+    const char* parts[] = {a, b, c, d, e};
+    for (const char* part : parts) {
+        if (!part) break;
+        if (!AppendWhole(out, size, part)) return Fail(out, size);
+    }
+    return 1;
+}
+
+static int JoinInstallPath(char* out, int size, const char* folder, int index, const char* name)
+{
+    return Compose(out, size, folder, index >= SAMPLES_FIRST_INDEX ? "\\Samples\\" : "\\", name);
+}
+
+int BuildInstallPath(char* out, int size, const char* folder, int index, const char* name)
+{
+    if (!IsPlainFileName(name)) return Fail(out, size);
+    return JoinInstallPath(out, size, folder, index, name);
+}
+
+int InstallFolderFits(const char* folder, const ConfigRecord* block)
+{
+    char path[FILE_PATH_SIZE];
+    for (int32_t i = 0; i < block->FileCount; i++) {
+        const char* name = FileListName(block, i);
+        if (!name) break;
+        if (!JoinInstallPath(path, sizeof(path), folder, i, name)) return 0;
+    }
+    const char* uninstaller = FileListName(block, 0);
+    char command[UNINSTALL_COMMAND_SIZE];
+    if (block->FileCount > 0 && uninstaller &&
+        !Compose(command, sizeof(command), "\"", folder, "\\", uninstaller, "\""))
+        return 0;
+    return 1;
+}
+
+int BuildQuotedFilePath(char* out, int size, const char* folder, const char* name)
+{
+    if (!IsPlainFileName(name)) return Fail(out, size);
+    return Compose(out, size, "\"", folder, "\\", name, "\"");
+}
+
+int BuildUninstallKey(char* out, int size, const char* productName)
+{
+    if (!IsPlainKeyName(productName)) return Fail(out, size);
+    return Compose(out, size, UNINSTALL_KEY_BASE, productName);
+}
+
+int FormatShortcutName(char* out, int size, const char* format, const char* text)
+{
+    if (size <= 0) return 0;
+    int n = 0;
+    for (const char* p = format; *p && n < size - 1; p++) {
+        if (p[0] == '%' && p[1] == 's') {
+            for (const char* t = text; *t && n < size - 1; t++) out[n++] = *t;
+            p++;
+        } else if (p[0] == '%' && p[1] == '%') {
+            out[n++] = '%';
+            p++;
+        } else {
+            out[n++] = *p;
+        }
+    }
+    out[n] = 0;
+    if (!IsPlainFileName(out)) return Fail(out, size);
+    return 1;
+}
+
+int BuildShortcutPath(char* out, int size, const char* base, int place, const char* folderName,
+                      const char* subFolderName, const char* name, int* folderEnd, int* subFolderEnd)
+{
+    if (folderEnd) *folderEnd = 0;
+    if (subFolderEnd) *subFolderEnd = 0;
+    if (!base[0] || !IsPlainFileName(name) || !Compose(out, size, base)) return Fail(out, size);
+    if (place == SHORTCUT_PROGRAMS) {
+        if (!IsPlainFileName(folderName) || !AppendWhole(out, size, "\\") || !AppendWhole(out, size, folderName))
+            return Fail(out, size);
+        int folderLength = (int)strlen(out);
+        int subFolderLength = 0;
+        if (subFolderName[0]) {
+            if (!IsPlainFileName(subFolderName) || !AppendWhole(out, size, "\\") ||
+                !AppendWhole(out, size, subFolderName))
+                return Fail(out, size);
+            subFolderLength = (int)strlen(out);
+        }
+        if (folderEnd) *folderEnd = folderLength;
+        if (subFolderEnd) *subFolderEnd = subFolderLength;
+    }
+    if (!AppendWhole(out, size, "\\") || !AppendWhole(out, size, name) || !AppendWhole(out, size, ".lnk")) {
+        if (folderEnd) *folderEnd = 0;
+        if (subFolderEnd) *subFolderEnd = 0;
+        return Fail(out, size);
+    }
+    return 1;
+}
+
+int BuildHelpSideFile(char* out, int size, const char* path, int which)
+{
+    const char* ending;
+    if (HasSuffixNoCase(path, ".hlp"))
+        ending = which == 0 ? ".gid" : ".fts";
+    else if (HasSuffixNoCase(path, ".chm"))
+        ending = which == 0 ? ".gid" : ".hlp";
+    else
+        return Fail(out, size);
+    if (which != 0 && which != 1) return Fail(out, size);
+    int stem = (int)strlen(path) - 4;
+    if (stem + 5 > size) return Fail(out, size);
+    memcpy(out, path, stem);
+    memcpy(out + stem, ending, 5);
+    return 1;
+}
+
+// Appends text with every "%" doubled: in a batch file "%%" is a literal
+// "%", while a single one would start a variable reference.
+static int AppendBatchLiteral(char* out, int size, const char* text)
+{
+    int n = (int)strlen(out);
+    for (const char* p = text; *p; p++) {
+        int width = *p == '%' ? 2 : 1;
+        if (n + width >= size) return 0;
+        out[n++] = *p;
+        if (width == 2) out[n++] = '%';
+    }
+    out[n] = 0;
+    return 1;
+}
+
+int BuildDeletionBatch(char* out, int size, const char* uninstallerPath, const char* directory)
+{
+    if (size <= 0) return 0;
+    out[0] = 0;
+    // Line 3 waits about a second (ping) between tries and gives up after
+    // 60. "%DelUSTry%" is expanded when the line is read, before the "set /a"
+    // on it runs, and is empty on the first pass; the appended "0" makes that
+    // a number, so n tries done read as n * 10 and are compared with 600.
+    static const char retry[] =
+        "\" (set /a DelUSTry+=1 >nul & if %DelUSTry%0 lss 600 (ping -n 2 127.0.0.1 >nul & goto Repeat))\r\n";
+    int ok = AppendWhole(out, size, ":Repeat\r\ndel \"") && AppendBatchLiteral(out, size, uninstallerPath) &&
+             AppendWhole(out, size, "\"\r\nif exist \"") && AppendBatchLiteral(out, size, uninstallerPath) &&
+             AppendWhole(out, size, retry) && AppendWhole(out, size, "rmdir \"") &&
+             AppendBatchLiteral(out, size, directory) && AppendWhole(out, size, "\"\r\ndel \"") &&
+             AppendWhole(out, size, DELETION_BATCH_PATH) && AppendWhole(out, size, "\"\r\n");
+    return ok ? 1 : Fail(out, size);
+}
+
+int BuildInterpreterCommand(char* out, int size, const char* comspec)
+{
+    if (!comspec[0]) return Fail(out, size);
+    return Compose(out, size, comspec, " /C ", DELETION_BATCH_PATH);
+}

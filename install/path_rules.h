@@ -1,0 +1,84 @@
+// Pure decisions of the install engine and the removal: every path, name,
+// registry key, command line and batch text they build, composed into
+// fixed buffers that are never overrun. Portable, so native tests reach it.
+//
+// Builders return 1 on success; on failure they return 0 and leave out
+// empty (when size > 0).
+#ifndef PINEMARSH_INSTALL_PATH_RULES_H
+#define PINEMARSH_INSTALL_PATH_RULES_H
+
+#include "setup/config_block.h"
+
+const int INSTALL_FOLDER_SIZE = 1024;
+const int FILE_PATH_SIZE = 256;           // every path built from the install folder
+const int UNINSTALL_COMMAND_SIZE = 128;   // "UninstallString"
+const int UNINSTALL_KEY_SIZE = 128;
+const int RUN_COMMAND_SIZE = 260;         // a quoted file path always fits
+const int SHORTCUT_NAME_SIZE = 32;        // 31 characters and the NUL
+const int SHORTCUT_PATH_SIZE = 384;
+const int SHELL_FOLDER_SIZE = 260;
+
+// ShortcutPlace
+const int SHORTCUT_PROGRAMS = 0;
+const int SHORTCUT_STARTUP = 1;
+const int SHORTCUT_DESKTOP = 2;
+
+// 1 when name can only mean a file directly inside a folder: not empty, no
+// "\" "/" ":" or other character Windows refuses in a name, not "." or ".."
+// or any other name made only of dots and spaces, and not a device name
+// (CON, NUL, COM1, ... with or without an extension).
+int IsPlainFileName(const char* name);
+
+// 1 when name can be one key below the uninstall key: not empty, no "\".
+int IsPlainKeyName(const char* name);
+
+// Builds folder [+ "\Samples" when index >= 10] + "\" + name into out (size
+// chars). Returns 0 (out empty) when it does not fit or name is not a plain
+// file name.
+int BuildInstallPath(char* out, int size, const char* folder, int index, const char* name);
+
+// 1 when every file of the block fits below 256 chars under folder and the
+// quoted uninstall command (folder + "\" + file 0) fits its 128 chars.
+// Names that are not plain do not count here; the install refuses them.
+int InstallFolderFits(const char* folder, const ConfigRecord* block);
+
+// "\"folder\name\"": the quoted uninstall command and the command line that
+// starts the main program, so a folder with spaces cannot start another
+// program. Refuses names that are not plain.
+int BuildQuotedFilePath(char* out, int size, const char* folder, const char* name);
+
+// "SOFTWARE\Microsoft\Windows\CurrentVersion\UnInstall\<product>"; 0 when
+// the product name is not a plain key name, so that no other key is named.
+int BuildUninstallKey(char* out, int size, const char* productName);
+
+// Formats a shortcut name from a format with at most one "%s" ("%%" gives
+// "%", other "%" are copied as they are) and text, cut to size - 1 chars.
+// Returns 0 (out empty) when the result is not a plain file name.
+int FormatShortcutName(char* out, int size, const char* format, const char* text);
+
+// The full shortcut file path: base + "\" + name + ".lnk" for Startup and
+// Desktop; for Programs base + "\" + folderName [+ "\" + subFolderName] +
+// "\" + name + ".lnk". folderEnd and subFolderEnd (may be null) receive the
+// length of the path up to the end of each Start-menu level (0 when there
+// is none). Returns 0 when it does not fit, base is empty, or a folder name
+// is not plain.
+int BuildShortcutPath(char* out, int size, const char* base, int place, const char* folderName,
+                      const char* subFolderName, const char* name, int* folderEnd, int* subFolderEnd);
+
+// The side files of help file path: which 0 and 1 give ".gid" and ".fts"
+// for ".hlp", ".gid" and ".hlp" for ".chm". Returns 0 (no side file) for
+// other names, other which, or no room.
+int BuildHelpSideFile(char* out, int size, const char* path, int which);
+
+// The self-deletion batch file: a bounded loop that deletes the uninstaller
+// once its process has ended, then its directory if empty, then itself.
+// "%" in the paths is doubled so the interpreter takes it literally.
+int BuildDeletionBatch(char* out, int size, const char* uninstallerPath, const char* directory);
+
+// The command line that runs the batch through the interpreter, or 0 when
+// it does not fit (the caller then starts the batch file itself).
+int BuildInterpreterCommand(char* out, int size, const char* comspec);
+
+extern const char DELETION_BATCH_PATH[];   // "\DelUS.bat"
+
+#endif

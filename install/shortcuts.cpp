@@ -1,0 +1,93 @@
+#include "install/shortcuts.h"
+
+#include <objbase.h>
+#include <shlobj.h>
+
+#include "install/install_state.h"
+#include "install/path_rules.h"
+#include "setup/modes.h"
+
+static const char SHELL_FOLDERS_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+int ReadShellFolder(int place, char* base)
+{
+    static const char* const valueNames[] = {"Programs", "Startup", "Desktop"};
+    base[0] = 0;
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, SHELL_FOLDERS_KEY, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return -1;
+    char value[SHELL_FOLDER_SIZE];
+    DWORD type = 0;
+    DWORD length = sizeof(value) - 1;
+    LONG status = RegQueryValueExA(key, valueNames[place], 0, &type, (BYTE*)value, &length);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return 0;
+    value[length] = 0;   // a stored value need not end with its NUL
+    if (type == REG_EXPAND_SZ) {
+        DWORD n = ExpandEnvironmentStringsA(value, base, 256);
+        if (n == 0 || n > 256) {
+            base[0] = 0;
+            return 0;
+        }
+    } else {
+        lstrcpynA(base, value, SHELL_FOLDER_SIZE);
+    }
+    return base[0] ? 1 : 0;
+}
+
+int CreateShortcut(const char* target, const char* text, const char* nameFormat, const char* arguments, int place)
+{
+    int result = 0;
+    char name[SHORTCUT_NAME_SIZE];
+    char base[SHELL_FOLDER_SIZE];
+    char path[SHORTCUT_PATH_SIZE];
+    int folderEnd, subFolderEnd;
+    int found = ReadShellFolder(place, base);
+    if (found < 0) {
+        result = 1;
+    } else if (found > 0 && FormatShortcutName(name, sizeof(name), nameFormat, text) &&
+               BuildShortcutPath(path, sizeof(path), base, place, ConfigBlock.FolderName, ConfigBlock.SubFolderName,
+                                 name, &folderEnd, &subFolderEnd)) {
+        if (arguments && !arguments[0]) arguments = 0;
+        if (folderEnd) {
+            char folder[SHORTCUT_PATH_SIZE];
+            lstrcpynA(folder, path, folderEnd + 1);
+            CreateDirectoryA(folder, 0);
+            if (subFolderEnd) {
+                lstrcpynA(folder, path, subFolderEnd + 1);
+                CreateDirectoryA(folder, 0);
+            }
+        }
+        result = SUCCEEDED(CreateShellLink(target, path, name, arguments)) ? 1 : 0;
+    }
+    InstallState.UninstallerShortcut = 0;
+    return result;
+}
+
+HRESULT CreateShellLink(const char* target, const char* linkPath, const char* description, const char* arguments)
+{
+    HRESULT result = CoInitialize(0);
+    if (FAILED(result)) return result;
+    IShellLinkA* link = 0;
+    result = CoCreateInstance(CLSID_ShellLink, 0, CLSCTX_INPROC_SERVER, IID_IShellLinkA, (void**)&link);
+    if (FAILED(result)) {
+        CoUninitialize();
+        return result;
+    }
+    link->SetPath(target);
+    link->SetDescription(description);
+    if (arguments) link->SetArguments(arguments);
+    if (InstallState.UninstallerShortcut == 1) link->SetIconLocation(target, 1);
+    IPersistFile* file = 0;
+    result = link->QueryInterface(IID_IPersistFile, (void**)&file);
+    if (SUCCEEDED(result)) {
+        WCHAR widePath[MAX_PATH];
+        if (MultiByteToWideChar(CP_ACP, 0, linkPath, -1, widePath, MAX_PATH) == 0)
+            result = E_FAIL;
+        else
+            result = file->Save(widePath, TRUE);
+        file->Release();
+    }
+    link->Release();
+    CoUninitialize();
+    return result;
+}

@@ -1,0 +1,25 @@
+// Shortcuts in the user's Start-menu Programs, Startup and Desktop folders,
+// saved through the shell-link object. The removal finds the same files by
+// the same rules (path_rules.h).
+#ifndef PINEMARSH_INSTALL_SHORTCUTS_H
+#define PINEMARSH_INSTALL_SHORTCUTS_H
+
+#include <windows.h>
+
+// Reads the Shell Folders value for place (SHORTCUT_PROGRAMS, _STARTUP,
+// _DESKTOP) into base (SHELL_FOLDER_SIZE chars), expanded when it is of type
+// REG_EXPAND_SZ. Returns -1 when the Shell Folders key does not open, 0 when
+// the value is missing or unreadable, 1 with base filled.
+int ReadShellFolder(int place, char* base);
+
+// Makes the shortcut named nameFormat with text (cut to 31 chars) in place,
+// pointing at target with arguments (null or empty: none). Returns 1 on
+// success or when there is no Shell Folders key, 0 when nothing was saved.
+// Clears InstallState.UninstallerShortcut.
+int CreateShortcut(const char* target, const char* text, const char* nameFormat, const char* arguments, int place);
+
+// Saves a shell link at linkPath; the icon is index 1 of the target while
+// InstallState.UninstallerShortcut is 1. Returns the last COM result.
+HRESULT CreateShellLink(const char* target, const char* linkPath, const char* description, const char* arguments);
+
+#endif
