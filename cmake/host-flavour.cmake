@@ -3,6 +3,11 @@ option(PINEMARSH_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSani
 set(PINEMARSH_STUB_DIR "${CMAKE_SOURCE_DIR}/build/stub" CACHE PATH
     "Build tree of the stub flavour (the setup stub, demo program and e2e driver)")
 
+option(PINEMARSH_FUZZ "Build the fuzz targets with libFuzzer (clang; implies sanitizers)" OFF)
+if(PINEMARSH_FUZZ)
+    set(PINEMARSH_SANITIZE ON)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 if(PINEMARSH_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)

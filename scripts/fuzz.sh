@@ -1,0 +1,32 @@
+#!/bin/sh
+# Builds the fuzz targets with clang and libFuzzer (ASan + UBSan) in
+# build/fuzz and runs each on its corpus.
+#   scripts/fuzz.sh            short regression run: a fixed number of inputs each
+#   scripts/fuzz.sh SECONDS    long run: SECONDS per target
+# Whatever a run finds is written to tests/fuzz/regressions/<target>/ so it
+# is kept as a regression case once fixed.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build/fuzz"
+targets="archive lzhuf config image"
+
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPINEMARSH_FUZZ=ON >/dev/null
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_seeds \
+    $(for t in $targets; do printf ' fuzz_%s' "$t"; done) >/dev/null
+
+if [ $# -gt 0 ]; then limit="-max_total_time=$1"; else limit="-runs=20000"; fi
+status=0
+for t in $targets; do
+    corpus="$build/corpus/$t"
+    mkdir -p "$corpus"
+    regressions="$root/tests/fuzz/regressions/$t"
+    echo "fuzz_$t: $limit"
+    if ! (cd "$regressions" && "$build/tests/fuzz/fuzz_$t" $limit -max_len=65536 -timeout=20 \
+            -print_final_stats=0 "$corpus" "$build/tests/fuzz/seeds/$t" "$regressions" \
+            >"$build/fuzz_$t.log" 2>&1); then
+        echo "fuzz_$t FAILED; see $build/fuzz_$t.log and the crash input in $regressions" >&2
+        tail -30 "$build/fuzz_$t.log" >&2
+        status=1
+    fi
+done
+exit $status
