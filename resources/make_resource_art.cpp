@@ -1,6 +1,6 @@
 // Draws the setup stub's artwork: the wizard's side panel (a pine-and-marsh
 // dusk under the product name) as an 8-bit RLE bitmap in full colour and in
-// eight colours for palette displays, and the setup and uninstall icons.
+// eight colours for palette displays, and the setup and uninstall icons (32 x 32, 16 colours).
 // Everything is computed, so the build is reproducible and the files small.
 //
 //   make_resource_art <output directory>
@@ -64,22 +64,18 @@ int TextWidth(const std::string& text, int scale)
     return width - scale;
 }
 
-void DrawText(Image& image, const std::string& text, int x, int y, int scale, Rgb colour, Rgb shadow)
+void DrawText(Image& image, const std::string& text, int x, int y, int scale, Rgb colour)
 {
-    for (int pass = 0; pass < 2; pass++) {
-        int cx = x + (pass == 0 ? 1 : 0);
-        int cy = y + (pass == 0 ? 1 : 0);
-        for (char c : text) {
-            const auto& rows = Glyphs.at(c);
-            int w = (int)strlen(rows[0]);
-            for (int r = 0; r < 7; r++)
-                for (int k = 0; k < w; k++)
-                    if (rows[r][k] == '#')
-                        for (int dy = 0; dy < scale; dy++)
-                            for (int dx = 0; dx < scale; dx++)
-                                image.Set(cx + k * scale + dx, cy + r * scale + dy, pass == 0 ? shadow : colour);
-            cx += (w + 1) * scale;
-        }
+    int cx = x;
+    for (char c : text) {
+        const auto& rows = Glyphs.at(c);
+        int w = (int)strlen(rows[0]);
+        for (int r = 0; r < 7; r++)
+            for (int k = 0; k < w; k++)
+                if (rows[r][k] == '#')
+                    for (int dy = 0; dy < scale; dy++)
+                        for (int dx = 0; dx < scale; dx++) image.Set(cx + k * scale + dx, y + r * scale + dy, colour);
+        cx += (w + 1) * scale;
     }
 }
 
@@ -106,8 +102,9 @@ Image DrawPanel()
     const int horizon = 128;
     Image image(W, H);
     const Rgb night{18, 30, 84}, dusk{92, 86, 150}, glow{238, 168, 96}, haze{250, 214, 150};
+    // Two rows per shade keeps the colour table short.
     for (int y = 0; y < horizon; y++) {
-        double t = (double)y / (horizon - 1);
+        double t = (double)(y & ~1) / (horizon - 1);
         Rgb c = t < 0.55 ? Mix(night, dusk, t / 0.55) : t < 0.85 ? Mix(dusk, glow, (t - 0.55) / 0.3)
                                                               : Mix(glow, haze, (t - 0.85) / 0.15);
         for (int x = 0; x < W; x++) image.Set(x, y, c);
@@ -147,17 +144,17 @@ Image DrawPanel()
     DrawPine(image, 106, horizon - 2, 24, Rgb{38, 46, 70}, Rgb{38, 46, 70});
     DrawPine(image, 118, horizon - 1, 18, Rgb{38, 46, 70}, Rgb{38, 46, 70});
     // Reeds at the water's edge.
-    for (int i = 0; i < 16; i++) {
-        int x = 64 + i * 4 + (i * 7) % 3;
+    for (int i = 0; i < 6; i++) {
+        int x = 68 + i * 10 + (i * 5) % 3;
         int height = 10 + (i * 11) % 13;
         int base = H - 8 - (i * 5) % 12;
         for (int k = 0; k < height; k++) image.Set(x + (k > height - 4 ? 1 : 0), base - k, Rgb{30, 36, 26});
         image.Set(x, base - height, Rgb{84, 60, 36});
         image.Set(x, base - height + 1, Rgb{84, 60, 36});
     }
-    const Rgb white{255, 255, 255}, shadow{10, 18, 52};
-    DrawText(image, "PINEMARSH", (W - TextWidth("PINEMARSH", 2)) / 2, 14, 2, white, shadow);
-    DrawText(image, "SETUP", (W - TextWidth("SETUP", 1)) / 2, 34, 1, Rgb{250, 214, 150}, shadow);
+    // Plain letters without a shadow: every extra run costs bytes in the stub.
+    DrawText(image, "PINEMARSH", (W - TextWidth("PINEMARSH", 2)) / 2, 14, 2, Rgb{255, 255, 255});
+    DrawText(image, "SETUP", (W - TextWidth("SETUP", 1)) / 2, 34, 1, Rgb{250, 214, 150});
     return image;
 }
 
@@ -348,9 +345,10 @@ std::vector<uint8_t> IconImageBytes(const IconImage& icon)
 
 std::vector<uint8_t> EncodeIcon(bool uninstall)
 {
-    std::vector<std::vector<uint8_t>> images = {IconImageBytes(DrawIcon(32, uninstall)),
-                                                IconImageBytes(DrawIcon(16, uninstall))};
-    const int sizes[] = {32, 16};
+    // One 32 x 32 image: Windows scales it for the small views, and every
+    // byte here is a byte of the stub.
+    std::vector<std::vector<uint8_t>> images = {IconImageBytes(DrawIcon(32, uninstall))};
+    const int sizes[] = {32};
     std::vector<uint8_t> out;
     Put16(out, 0);
     Put16(out, 1);
