@@ -10,7 +10,7 @@ namespace {
 // The shared colour table. Indexes 0..11 run from white to the blue of the
 // background band, so the gradient strips blend the stub's painted bands.
 enum Colour : uint8_t {
-    White = 0,          // 1..10: white towards band blue
+    White = 0,          // 1..10: from nearly white to nearly band blue
     Band = 11,          // 0x00AA8056, the stub's blue band
     Navy = 12,
     DeepBlue = 13,
@@ -185,7 +185,7 @@ struct Canvas {
 
 // Rows of the strip along the top edge of the screen: a dark edge fading
 // into the white top band. ORANGE repeats them so that it joins the strip.
-const uint8_t TOP_SHADOW_ROWS[11] = {Navy, DeepBlue, Band, 1, 2, 3, 4, 6, 7, 9, 10};
+const uint8_t TOP_SHADOW_ROWS[11] = {Navy, DeepBlue, Band, 9, 8, 7, 6, 4, 3, 2, 1};
 const int GRADIENT_ROWS = 10;
 
 // The blue band, for palette displays (true-colour displays paint it as a brush).
@@ -270,7 +270,7 @@ Canvas BlueWhite()
 Canvas WhiteBlue()
 {
     Canvas c(64, GRADIENT_ROWS, White);
-    for (int r = 0; r < GRADIENT_ROWS; ++r) c.Rect(0, r, 64, 1, uint8_t(GRADIENT_ROWS - r));
+    for (int r = 0; r < GRADIENT_ROWS; ++r) c.Rect(0, r, 64, 1, uint8_t(1 + r));
     return c;
 }
 

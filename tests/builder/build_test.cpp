@@ -1,0 +1,410 @@
+// mksetup build, run as a user runs it: the demo product end to end, bad
+// manifests, reproducibility.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "setup/config_block.h"
+#include "test_support.h"
+
+using nlohmann::json;
+
+namespace {
+
+const std::string DEMO_MANIFEST = std::string(PINEMARSH_DEMO_DIR) + "/tidewright.toml";
+const std::string DEMO_SEARCH = std::string(" --search ") + PINEMARSH_DEMO_BUILD_DIR;
+const char* const IMAGES[8] = {"BLUE", "DIMENSION", "LOGO", "PINEMARSH", "TOPSHADOW", "ORANGE", "BLUEWHITE", "WHITEBLUE"};
+
+struct CommandRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CommandRun Mksetup(const std::string& arguments, const ScratchDir& dir)
+{
+    const std::string errPath = dir.Path("stderr.log");
+    const std::string command = std::string(PINEMARSH_MKSETUP) + " " + arguments + " 2>" + errPath;
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    size_t n;
+    while (pipe && (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
+    const int status = pipe ? pclose(pipe) : -1;
+    const Bytes err = FileExists(errPath) ? ReadFileBytes(errPath) : Bytes();
+    unlink(errPath.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, std::string(err.begin(), err.end())};
+}
+
+std::set<std::string> Listing(const std::string& path)
+{
+    std::set<std::string> names;
+    if (DIR* dir = opendir(path.c_str())) {
+        while (dirent* e = readdir(dir))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
+        closedir(dir);
+    }
+    return names;
+}
+
+uint32_t Read32(const Bytes& b, size_t at)
+{
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// The demo's files in install order, as its manifest names them.
+struct DemoFile {
+    std::string name;
+    std::string source;
+};
+
+std::vector<DemoFile> DemoFiles()
+{
+    std::vector<DemoFile> files = {{"Uninst.exe", ""}, {"Tidewright.exe", std::string(PINEMARSH_DEMO_BUILD_DIR) + "/Tidewright.exe"}};
+    for (const char* name : {"Tidewright.hlp", "Readme.txt", "License.txt", "Whatsnew.txt", "Tidewright.ini",
+                             "Harbours.csv", "Constants.dat", "Moon.txt", "Saltmere.tide", "Kingsport.tide",
+                             "Greyhaven.tide"})
+        files.push_back({name, std::string(PINEMARSH_DEMO_DIR) + "/files/" + name});
+    return files;
+}
+
+class DemoBuild : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = new ScratchDir;
+        const CommandRun run = Mksetup("build " + DEMO_MANIFEST + DEMO_SEARCH + " -o " + dir_->Path("setup.exe"), *dir_);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "") << "progress goes to a terminal only";
+        setup_ = ReadFileBytes(dir_->Path("setup.exe"));
+        const CommandRun list = Mksetup("list --json " + dir_->Path("setup.exe"), *dir_);
+        ASSERT_EQ(list.status, 0) << list.err;
+        entries_ = json::parse(list.out)["entries"];
+        const CommandRun config = Mksetup("config --json " + dir_->Path("setup.exe"), *dir_);
+        ASSERT_EQ(config.status, 0) << config.err;
+        config_ = json::parse(config.out);
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete dir_;
+        dir_ = nullptr;
+    }
+
+    static ScratchDir* dir_;
+    static Bytes setup_;
+    static json entries_;
+    static json config_;
+};
+
+ScratchDir* DemoBuild::dir_ = nullptr;
+Bytes DemoBuild::setup_;
+json DemoBuild::entries_;
+json DemoBuild::config_;
+
+TEST_F(DemoBuild, ListsMainTheImagesAndEveryFileBackToBack)
+{
+    const std::vector<DemoFile> files = DemoFiles();
+    ASSERT_EQ(entries_.size(), 9 + files.size() - 1);
+    EXPECT_EQ(entries_[0]["name"], "MAIN");
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(entries_[1 + i]["name"], IMAGES[i]);
+    for (size_t i = 1; i < files.size(); ++i) EXPECT_EQ(entries_[8 + i]["name"], "File" + std::to_string(i));
+
+    // The configured stub fills the front; MAIN follows it; the entries lie
+    // back to back and the trailer ends the file.
+    const int64_t stubSize = entries_[0]["stored_size"];
+    int64_t offset = stubSize;
+    for (const json& entry : entries_) {
+        EXPECT_EQ(entry["xor"], 0) << entry["name"];
+        EXPECT_EQ(entry["data_offset"], offset) << entry["name"];
+        if (entry["kind"] == "stored") {
+            EXPECT_EQ(entry["stored_size"], entry["unpacked_size"]) << entry["name"];
+        } else {
+            EXPECT_EQ(entry["kind"], "compressed") << entry["name"];
+        }
+        offset += int64_t(entry["stored_size"]);
+    }
+    EXPECT_EQ(offset + 40 * int64_t(entries_.size()), int64_t(setup_.size()));
+
+    EXPECT_EQ(entries_[0]["kind"], "stored");
+    const int64_t placeholder = entries_[0]["placeholder_offset"];
+    ASSERT_GT(placeholder, 0);
+    EXPECT_EQ(std::string(setup_.begin() + placeholder, setup_.begin() + placeholder + 4), "3U3G");
+    for (size_t i = 1; i < entries_.size(); ++i) EXPECT_EQ(entries_[i]["placeholder_offset"], -1);
+}
+
+TEST_F(DemoBuild, ConfigCarriesTheManifestsFieldsAndAFullProgressRange)
+{
+    std::vector<std::string> names;
+    for (const DemoFile& f : DemoFiles()) names.push_back(f.name);
+    EXPECT_EQ(config_["file_list"], json(names));
+    EXPECT_EQ(config_["file_count"], int(names.size()));
+    EXPECT_EQ(config_["product_name"], "Tidewright");
+    EXPECT_EQ(config_["product_version"], "1.0");
+    EXPECT_EQ(config_["folder_name"], "Tidewright");
+    EXPECT_EQ(config_["sub_folder_name"], "");
+    EXPECT_EQ(config_["app_window_class"], "TidewrightMainWindow");
+    EXPECT_EQ(config_["samples_noun"], "sample tide tables");
+    EXPECT_EQ(config_["startup_arguments"], "/tray");
+    EXPECT_EQ(config_["uninstall_shortcut_format"], "Uninstall %s");
+    EXPECT_EQ(config_["progress_caption_format"], "Installing %s");
+    EXPECT_EQ(config_["background_color"], 0x00AA8056);
+    EXPECT_EQ(config_["desktop_shortcut"], 1);
+
+    // The bar moves by decoded bytes only: the compressed files' sizes.
+    int64_t decoded = 0;
+    for (const json& entry : entries_)
+        if (entry["kind"] == "compressed" && std::string(entry["name"]).rfind("File", 0) == 0)
+            decoded += int64_t(entry["unpacked_size"]);
+    EXPECT_EQ(config_["total_bytes"], decoded > 0 ? decoded : 1);
+}
+
+TEST_F(DemoBuild, FrontImageIsMainAndTheStubChangedOnlyInItsBlock)
+{
+    const int64_t stubSize = entries_[0]["stored_size"];
+    const int64_t blockAt = entries_[0]["placeholder_offset"];
+    ASSERT_TRUE(std::equal(setup_.begin(), setup_.begin() + stubSize, setup_.begin() + stubSize));
+    const Bytes stub = ReadFileBytes(std::string(PINEMARSH_MKSETUP).substr(0, std::string(PINEMARSH_MKSETUP).rfind('/')) +
+                                     "/pinemarsh-stub.exe");
+    ASSERT_EQ(int64_t(stub.size()), stubSize);
+    for (int64_t i = 0; i < stubSize; ++i) {
+        if (i < blockAt || i >= blockAt + CONFIG_BLOCK_SIZE) ASSERT_EQ(stub[size_t(i)], setup_[size_t(i)]) << "offset " << i;
+    }
+    // The head stays plain, the body is enciphered.
+    EXPECT_TRUE(std::equal(stub.begin() + blockAt, stub.begin() + blockAt + 8, setup_.begin() + blockAt));
+    ConfigRecord block;
+    memcpy(&block, &setup_[size_t(blockAt)], sizeof block);
+    EXPECT_STRNE(block.ProductName, "Tidewright");
+    ASSERT_EQ(DecodeConfigBlock(&block), 1);
+    EXPECT_STREQ(block.ProductName, "Tidewright");
+}
+
+TEST_F(DemoBuild, VerifiesAndExtractsEveryFileByteForByte)
+{
+    const CommandRun verify = Mksetup("verify " + dir_->Path("setup.exe"), *dir_);
+    EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
+
+    ScratchDir out;
+    const CommandRun extract = Mksetup("extract " + dir_->Path("setup.exe") + " -C " + out.Root(), *dir_);
+    ASSERT_EQ(extract.status, 0) << extract.err;
+    const std::vector<DemoFile> files = DemoFiles();
+    for (size_t i = 1; i < files.size(); ++i)
+        EXPECT_EQ(ReadFileBytes(out.Path("File" + std::to_string(i))), ReadFileBytes(files[i].source)) << files[i].name;
+    const int64_t stubSize = entries_[0]["stored_size"];
+    EXPECT_EQ(ReadFileBytes(out.Path("MAIN")), Bytes(setup_.begin(), setup_.begin() + stubSize));
+}
+
+// The default artwork: 8-bit BMPs the stub paints through one shared palette,
+// whose strips blend into the painted bands (white, 0x5680AA blue, white).
+TEST_F(DemoBuild, DefaultArtworkSharesOnePaletteAndMeetsTheBands)
+{
+    ScratchDir out;
+    std::string names;
+    for (const char* image : IMAGES) names += std::string(" ") + image;
+    ASSERT_EQ(Mksetup("extract " + dir_->Path("setup.exe") + " -C " + out.Root() + names, *dir_).status, 0);
+    Bytes firstTable;
+    for (const char* image : IMAGES) {
+        const Bytes bmp = ReadFileBytes(out.Path(image));
+        ASSERT_GT(bmp.size(), 54u) << image;
+        EXPECT_EQ(bmp[0], 'B');
+        EXPECT_EQ(Read32(bmp, 14), 40u) << image;
+        EXPECT_EQ(bmp[28], 8) << image;
+        EXPECT_EQ(Read32(bmp, 30), 0u) << image << " uncompressed";
+        EXPECT_GT(int32_t(Read32(bmp, 22)), 0) << image << " bottom-up";
+        const uint32_t colours = Read32(bmp, 46);
+        ASSERT_GT(colours, 0u);
+        EXPECT_EQ(Read32(bmp, 10), 54 + 4 * colours) << image << " bits follow the table";
+        const Bytes table(bmp.begin() + 54, bmp.begin() + 54 + 4 * colours);
+        if (firstTable.empty()) firstTable = table;
+        EXPECT_EQ(table, firstTable) << image;
+    }
+    // Colour of the pixel at (x, y) counted from the top.
+    auto pixel = [&out](const char* image, uint32_t x, uint32_t y) {
+        const Bytes bmp = ReadFileBytes(out.Path(image));
+        const uint32_t width = Read32(bmp, 18), height = Read32(bmp, 22);
+        const uint32_t stride = (width + 3) & ~3u;
+        const uint8_t index = bmp[Read32(bmp, 10) + (height - 1 - y) * stride + x];
+        const size_t at = 54 + 4 * size_t(index);
+        return uint32_t(bmp[at]) | uint32_t(bmp[at + 1]) << 8 | uint32_t(bmp[at + 2]) << 16;  // 0xRRGGBB
+    };
+    const uint32_t blue = 0x5680AA, white = 0xFFFFFF;
+    EXPECT_EQ(pixel("BLUE", 0, 0), blue);
+    EXPECT_EQ(pixel("BLUE", 255, 127), blue);
+    EXPECT_EQ(pixel("DIMENSION", 0, 0), white);
+    EXPECT_EQ(pixel("PINEMARSH", 204, 31), white);
+    EXPECT_EQ(pixel("LOGO", 0, 0), blue) << "the emblem's corner lies on the blue band";
+    EXPECT_EQ(pixel("LOGO", 0, 152), white) << "and its foot on the white bottom band";
+    // The strips fade monotonically from one band into the other.
+    for (uint32_t y = 1; y < 10; ++y) {
+        EXPECT_LT(pixel("WHITEBLUE", 0, y) & 0xFF, pixel("WHITEBLUE", 0, y - 1) & 0xFF) << y;
+        EXPECT_GT(pixel("BLUEWHITE", 0, y) & 0xFF, pixel("BLUEWHITE", 0, y - 1) & 0xFF) << y;
+    }
+    // BLUEWHITE ends where LOGO's strip does: the two meet at LOGO's left edge.
+    for (uint32_t y = 0; y < 10; ++y) EXPECT_EQ(pixel("BLUEWHITE", 63, y), pixel("LOGO", 0, 82 + y)) << y;
+    // ORANGE continues TOPSHADOW along the top edge.
+    for (uint32_t y = 0; y < 11; ++y) EXPECT_EQ(pixel("ORANGE", 0, y), pixel("TOPSHADOW", 0, y)) << y;
+    // and fades from its dark edge into the white top band below it.
+    for (uint32_t y = 3; y < 11; ++y) EXPECT_GT(pixel("TOPSHADOW", 0, y) & 0xFF, pixel("TOPSHADOW", 0, y - 1) & 0xFF) << y;
+}
+
+TEST(MksetupBuild, TwoBuildsAreIdentical)
+{
+    ScratchDir a, b;
+    ASSERT_EQ(Mksetup("build " + DEMO_MANIFEST + DEMO_SEARCH + " -o " + a.Path("one.exe"), a).status, 0);
+    // From another working directory and with another output name.
+    ASSERT_EQ(chdir(b.Root().c_str()), 0);
+    ASSERT_EQ(Mksetup("build " + DEMO_MANIFEST + DEMO_SEARCH + " -o two.exe --quiet", b).status, 0);
+    EXPECT_EQ(ReadFileBytes(a.Path("one.exe")), ReadFileBytes(b.Path("two.exe")));
+    ASSERT_EQ(chdir("/"), 0);
+}
+
+// ---- Bad manifests ------------------------------------------------------
+
+// A minimal BMP: width x height at bitCount bits, with the given header size.
+Bytes MakeBmp(int32_t width, int32_t height, uint16_t bitCount, uint32_t headerSize = 40, uint32_t compression = 0,
+              uint8_t tableByte = 0)
+{
+    const uint32_t colours = bitCount <= 8 ? 1u << bitCount : 0;
+    const uint32_t stride = ((uint32_t(width) * bitCount + 31) & ~31u) / 8;
+    const uint32_t bits = 14 + headerSize + 4 * colours;
+    Bytes b(bits + stride * uint32_t(height < 0 ? -height : height), 0);
+    auto put = [&b](size_t at, uint32_t v, int n) {
+        for (int k = 0; k < n; ++k) b[at + k] = uint8_t(v >> (8 * k));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, uint32_t(b.size()), 4);
+    put(10, bits, 4);
+    put(14, headerSize, 4);
+    if (headerSize == 12) {
+        put(18, uint32_t(width), 2);
+        put(20, uint32_t(height), 2);
+        put(22, 1, 2);
+        put(24, bitCount, 2);
+        return b;
+    }
+    put(18, uint32_t(width), 4);
+    put(22, uint32_t(height), 4);
+    put(26, 1, 2);
+    put(28, bitCount, 2);
+    put(30, compression, 4);
+    for (uint32_t i = 0; i < 4 * colours; ++i) b[14 + headerSize + i] = uint8_t(i * 7 + tableByte);
+    return b;
+}
+
+struct BadManifest {
+    const char* what;
+    std::string product;   // lines of [product] after name
+    std::string files;     // the [[files]] tables; empty: a valid default list
+    std::string extra;     // further tables
+    const char* message;   // part of the one line mksetup prints
+};
+
+std::string FilesToml(const std::vector<std::string>& names)
+{
+    std::string toml;
+    for (size_t i = 0; i < names.size(); ++i) {
+        toml += "[[files]]\nname = \"" + names[i] + "\"\n";
+        if (i > 0) toml += "source = \"data.txt\"\n";
+    }
+    return toml;
+}
+
+TEST(MksetupBuild, BadManifestsAreRefusedWithTheirOwnMessageAndNoOutput)
+{
+    const std::string fine = FilesToml({"Uninst.exe", "Main.exe", "Readme.txt"});
+    std::vector<std::string> manyNames = {"Uninst.exe"}, longNames = {"Uninst.exe"};
+    for (int i = 1; i < 25; ++i) manyNames.push_back("f" + std::to_string(i) + ".txt");
+    for (int i = 1; i < 22; ++i) longNames.push_back("a-rather-long-name-" + std::to_string(100 + i) + ".txt");
+    const std::vector<BadManifest> cases = {
+        {"missing source", "", fine + "[[files]]\nname = \"Gone.txt\"\n", "", "source file Gone.txt not found"},
+        {"separator in a name", "", FilesToml({"Uninst.exe", "Main.exe", "sub\\\\x.txt"}), "", "not a plain file name"},
+        {"slash in a name", "", FilesToml({"Uninst.exe", "Main.exe", "sub/x.txt"}), "", "not a plain file name"},
+        {"dot dot", "", FilesToml({"Uninst.exe", "Main.exe", ".."}), "", "not a plain file name"},
+        {"device name", "", FilesToml({"Uninst.exe", "Main.exe", "Com1.txt"}), "", "reserved device name"},
+        {"device name in any case", "", FilesToml({"Uninst.exe", "Main.exe", "nul"}), "", "reserved device name"},
+        {"forbidden character", "", FilesToml({"Uninst.exe", "Main.exe", "what?.txt"}), "", "Windows forbids"},
+        {"control character", "", FilesToml({"Uninst.exe", "Main.exe", "a\\tb.txt"}), "", "control character"},
+        {"trailing dot", "", FilesToml({"Uninst.exe", "Main.exe", "readme."}), "", "ends in a dot or space"},
+        {"same name twice", "", FilesToml({"Uninst.exe", "Main.exe", "MAIN.EXE"}), "", "appears twice"},
+        {"product name too long", "name = \"" + std::string(32, 'x') + "\"\n", "", "",
+         "product.name is 32 characters long; at most 31 fit"},
+        {"version too long", "version = \"1.0.0.123\"\n", "", "", "product.version is 9 characters long; at most 7 fit"},
+        {"window class too long", "window_class = \"" + std::string(40, 'w') + "\"\n", "", "",
+         "product.window_class is 40 characters long; at most 31 fit"},
+        {"format with another conversion", "progress_caption = \"Installing %d\"\n", "", "", "only %s"},
+        {"format with two arguments", "", "", "[shortcuts]\nuninstall = \"%s %s\"\n", "more than once"},
+        {"names past the file list", "", FilesToml(longNames), "", "bytes of the file list"},
+        {"more files than records", "", FilesToml(manyNames), "", "at most 24 files"},
+        {"uninstaller first", "", FilesToml({"Main.exe", "Uninst.exe"}), "", "must contain \"uninst\""},
+        {"uninstaller only", "", FilesToml({"Uninst.exe"}), "", "the main program are needed"},
+        {"too large in total", "", fine + "[[files]]\nname = \"Huge.bin\"\nsource = \"huge.bin\"\n", "", "2 GiB"},
+        {"image not a BMP", "", "", "[images]\nLOGO = \"data.txt\"\n", "not a BMP file"},
+        {"top-down image", "", "", "[images]\nLOGO = \"topdown.bmp\"\n", "top-down"},
+        {"16-bit image", "", "", "[images]\nLOGO = \"sixteen.bmp\"\n", "16 bits per pixel"},
+        {"core header", "", "", "[images]\nLOGO = \"core.bmp\"\n", "core header"},
+        {"compressed image", "", "", "[images]\nLOGO = \"rle.bmp\"\n", "uncompressed"},
+        {"colour table unlike BLUE's", "", "", "[images]\nLOGO = \"otherpalette.bmp\"\n", "colour table differs"},
+        {"unknown image", "", "", "[images]\nSPLASH = \"rle.bmp\"\n", "not an image entry"},
+        {"unknown key", "nmae = \"x\"\n", "", "", "product.nmae: unknown key"},
+        {"not TOML", "name = \n", "", "", "manifest.toml:2:"},
+    };
+
+    ScratchDir dir;
+    WriteFileBytes(dir.Path("data.txt"), Bytes{'h', 'i', '\n'});
+    WriteFileBytes(dir.Path("topdown.bmp"), MakeBmp(4, -4, 8));
+    WriteFileBytes(dir.Path("sixteen.bmp"), MakeBmp(4, 4, 16));
+    WriteFileBytes(dir.Path("core.bmp"), MakeBmp(4, 4, 8, 12));
+    WriteFileBytes(dir.Path("rle.bmp"), MakeBmp(4, 4, 8, 40, 1));
+    WriteFileBytes(dir.Path("otherpalette.bmp"), MakeBmp(4, 4, 8, 40, 0, 3));
+    // 2 GiB and one byte, sparse: refused before anything is read.
+    {
+        std::ofstream(dir.Path("huge.bin")).put('x');
+        ASSERT_EQ(truncate(dir.Path("huge.bin").c_str(), 0x80000001LL), 0);
+    }
+    const std::set<std::string> before = Listing(dir.Root());
+
+    std::set<std::string> messages;
+    for (const BadManifest& c : cases) {
+        std::string toml = "[product]\n";
+        if (c.product.rfind("name =", 0) != 0) toml += "name = \"Demo\"\n";
+        toml += c.product + "\n" + c.extra + "\n" + (c.files.empty() ? fine : c.files);
+        WriteFileBytes(dir.Path("manifest.toml"), Bytes(toml.begin(), toml.end()));
+        const CommandRun run = Mksetup("build " + dir.Path("manifest.toml") + " -o " + dir.Path("out.exe"), dir);
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_EQ(run.err.rfind("mksetup: ", 0), 0u) << c.what << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << ": one line, got " << run.err;
+        std::set<std::string> after = Listing(dir.Root());
+        after.erase("manifest.toml");
+        EXPECT_EQ(after, before) << c.what << ": no output and no leftovers";
+        EXPECT_TRUE(messages.insert(run.err).second) << c.what << ": the same message as another case";
+    }
+}
+
+TEST(MksetupBuild, ImagesFromTheManifestReplaceTheDefaults)
+{
+    ScratchDir dir;
+    WriteFileBytes(dir.Path("data.txt"), Bytes{'h', 'i'});
+    const Bytes logo = MakeBmp(30, 20, 24);
+    WriteFileBytes(dir.Path("logo.bmp"), logo);
+    const std::string toml = "[product]\nname = \"Demo\"\n[images]\nLOGO = \"logo.bmp\"\n" +
+                             FilesToml({"Uninst.exe", "Main.exe"});
+    WriteFileBytes(dir.Path("manifest.toml"), Bytes(toml.begin(), toml.end()));
+    ASSERT_EQ(Mksetup("build " + dir.Path("manifest.toml") + " -o " + dir.Path("out.exe"), dir).status, 0);
+    ASSERT_EQ(Mksetup("extract " + dir.Path("out.exe") + " LOGO File1 -C " + dir.Root(), dir).status, 0);
+    EXPECT_EQ(ReadFileBytes(dir.Path("LOGO")), logo);
+    EXPECT_EQ(ReadFileBytes(dir.Path("File1")), ReadFileBytes(dir.Path("data.txt")));
+}
+
+}  // namespace
