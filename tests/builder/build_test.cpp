@@ -178,7 +178,9 @@ TEST_F(DemoBuild, FrontImageIsMainAndTheStubChangedOnlyInItsBlock)
                                      "/pinemarsh-stub.exe");
     ASSERT_EQ(int64_t(stub.size()), stubSize);
     for (int64_t i = 0; i < stubSize; ++i) {
-        if (i < blockAt || i >= blockAt + CONFIG_BLOCK_SIZE) ASSERT_EQ(stub[size_t(i)], setup_[size_t(i)]) << "offset " << i;
+        if (i < blockAt || i >= blockAt + CONFIG_BLOCK_SIZE) {
+            ASSERT_EQ(stub[size_t(i)], setup_[size_t(i)]) << "offset " << i;
+        }
     }
     // The head stays plain, the body is enciphered.
     EXPECT_TRUE(std::equal(stub.begin() + blockAt, stub.begin() + blockAt + 8, setup_.begin() + blockAt));
