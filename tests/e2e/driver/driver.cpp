@@ -19,10 +19,11 @@
 //   dialog CAPTION             wait for a dialog (not a message box) and make it current
 //   msgbox                     wait for a message box and make it current
 //   gone                       wait until the current dialog has closed
+//   dialogs KEY                KEY=number of dialogs and message boxes of the target on screen
 //   click ID                   wait until control ID is enabled, then click it
 //   caption KEY | msgtext KEY | text ID KEY | has ID KEY | enabled ID KEY
 //   checked ID KEY | size ID KEY (pixels "w h") | progress ID KEY (.pos .low .high)
-//   wait_progress ID           wait until the bar has moved from its low end
+//   wait_progress ID [ABOVE]   wait until the bar is past ABOVE (default: its low end)
 //   watch_progress ID KEY      sample the bar until the dialog closes; KEY.maxpos, KEY.high
 // Screen
 //   shot NAME                  save SHOTDIR/NN-NAME.bmp (24 bpp) and keep it for pixel
@@ -31,7 +32,7 @@
 //   wait_class CLASS | has_class CLASS KEY
 // Files, registry, shortcuts
 //   exists PATH KEY | wait_exists PATH | wait_absent PATH
-//   write PATH TEXT | copy FROM TO | lock PATH NAME | unlock NAME
+//   write PATH TEXT | mkdir PATH | copy FROM TO | lock PATH NAME | unlock NAME
 //   reg ROOT KEYPATH VALUE KEY (KEY.present, KEY) | regkey ROOT KEYPATH KEY | reg_set ROOT KEYPATH VALUE TEXT
 //   link PATH KEY              KEY.present, KEY.target, KEY.args, KEY.desc, KEY.icon, KEY.iconindex
 // Variables: ${NAME} in a line is replaced by the variable's value
@@ -366,6 +367,11 @@ bool Run(Driver& d, const Words& w)
         return WaitFor(d, "the dialog to close", false,
                        [&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); });
     }
+    if (cmd == "dialogs") {
+        if (!need(1)) return false;
+        Put(d, w[1], d.target.hProcess ? static_cast<long>(ProcessDialogs(d.target.dwProcessId).size()) : 0L);
+        return true;
+    }
     if (cmd == "click") {
         if (!need(1) || !NeedDialog(d)) return false;
         HWND button = NULL;
@@ -407,7 +413,7 @@ bool Run(Driver& d, const Words& w)
         return true;
     }
     if (cmd == "progress" || cmd == "wait_progress" || cmd == "watch_progress") {
-        if (!need(cmd == "wait_progress" ? 1 : 2) || !NeedDialog(d)) return false;
+        if (!(cmd == "wait_progress" ? needRange(1, 2) : need(2)) || !NeedDialog(d)) return false;
         HWND bar = Control(d, w[1]);
         if (!bar)
             return Fail(d, "the dialog has no control " + w[1]);
@@ -420,9 +426,13 @@ bool Run(Driver& d, const Words& w)
             Put(d, w[2] + ".high", high);
             return true;
         }
-        if (cmd == "wait_progress")
-            return WaitFor(d, "the progress bar to move", true,
-                           [&] { return ReadProgress(bar, &pos, &low, &high) && pos > low; });
+        if (cmd == "wait_progress") {
+            const bool given = w.size() > 2;
+            const int above = atoi(given ? w[2].c_str() : "0");
+            return WaitFor(d, "the progress bar to move", true, [&] {
+                return ReadProgress(bar, &pos, &low, &high) && pos > (given ? above : low);
+            });
+        }
         // The bar lives as long as its dialog; keep the furthest position seen.
         int maxPos = -1, seenHigh = -1;
         HWND dialog = d.dialog;
@@ -483,6 +493,12 @@ bool Run(Driver& d, const Words& w)
         FILE* f = fopen(w[1].c_str(), "wb");
         if (!f || fwrite(w[2].data(), 1, w[2].size(), f) != w[2].size() || fclose(f) != 0)
             return Fail(d, "cannot write " + w[1]);
+        return true;
+    }
+    if (cmd == "mkdir") {
+        if (!need(1)) return false;
+        if (!CreateDirectoryA(w[1].c_str(), NULL) && GetLastError() != ERROR_ALREADY_EXISTS)
+            return Fail(d, "cannot create " + w[1]);
         return true;
     }
     if (cmd == "copy") {

@@ -1,0 +1,858 @@
+# The end-to-end scenarios: each drives the real setup program (and the
+# uninstaller it writes) under Wine and then checks both what the user saw
+# and what is left on disk and in the registry. Sourced by run.sh.
+# shellcheck shell=bash
+
+UNINSTALL_KEY='SOFTWARE\Microsoft\Windows\CurrentVersion\UnInstall'
+BLUE_BAND=5680AA
+WHITE=FFFFFF
+
+# ---------------------------------------------------------------------------
+# Fixture: the setup programs and what they should install.
+
+# The files of a manifest as "index<TAB>name<TAB>source", sources resolved
+# as mksetup resolves them: beside the manifest, then in each search dir.
+e2e_file_table() {
+    local manifest=$1
+    shift
+    local dir index=0 name source candidate found
+    dir=$(dirname "$manifest")
+    awk '
+        function quoted(s) { sub(/^[^"]*"/, "", s); sub(/".*$/, "", s); return s }
+        /^\[\[files\]\]/ { if (inside) print name "\t" source; inside = 1; name = ""; source = ""; next }
+        /^\[/ { if (inside) print name "\t" source; inside = 0; next }
+        inside && /^[ \t]*name[ \t]*=/ { name = quoted($0) }
+        inside && /^[ \t]*source[ \t]*=/ { source = quoted($0) }
+        END { if (inside) print name "\t" source }
+    ' "$manifest" | while IFS=$'\t' read -r name source; do
+        found=""
+        if [ "$index" -gt 0 ]; then
+            for candidate in "$dir/${source:-$name}" "${@/%//${source:-$name}}"; do
+                if [ -f "$candidate" ]; then
+                    found=$(cd "$(dirname "$candidate")" && pwd)/$(basename "$candidate")
+                    break
+                fi
+            done
+        fi
+        printf '%s\t%s\t%s\n' "$index" "$name" "$found"
+        index=$((index + 1))
+    done
+}
+
+# Data of the Soundings product: a few MB of tide soundings (so that
+# extraction lasts long enough to be cancelled) and small notes.
+e2e_make_soundings_data() {
+    local data=$1 f
+    mkdir -p "$data"
+    awk 'BEGIN { srand(7); for (i = 0; i < 280000; i++)
+        printf "%06d %s %.3f %.3f\n", i, (rand() < 0.5 ? "ebb" : "flood"), rand() * 10, rand() * 360 }' \
+        >"$data/Soundings.dat"
+    for f in Soundings.chm notes1.txt notes2.txt notes3.txt notes4.txt notes5.txt notes6.txt notes7.txt Shoals.txt; do
+        printf 'Soundings: %s\r\n' "$f" >"$data/$f"
+    done
+}
+
+# builds SETUPS/NAME.exe with NAME.files, NAME.config and NAME.main (the
+# archive entry MAIN, which the installed uninstaller must start with).
+e2e_build_setup() {
+    local name=$1 manifest=$2
+    shift 2
+    local search=() dir
+    for dir in "$@"; do search+=(--search "$dir"); done
+    "$MKSETUP" build "$manifest" "${search[@]}" --stub "$STUB_DIR/pinemarsh-stub.exe" \
+        -o "$SETUPS/$name.exe" >/dev/null || return 1
+    e2e_file_table "$manifest" "$@" >"$SETUPS/$name.files"
+    "$MKSETUP" config --json "$SETUPS/$name.exe" >"$SETUPS/$name.config" || return 1
+    rm -rf "$SETUPS/$name.entries"
+    "$MKSETUP" extract "$SETUPS/$name.exe" -C "$SETUPS/$name.entries" MAIN || return 1
+}
+
+e2e_make_setups() {
+    rm -rf "$SETUPS"
+    mkdir -p "$SETUPS"
+    e2e_make_soundings_data "$SETUPS/data"
+    e2e_build_setup demo "$E2E_SOURCE/examples/demo/tidewright.toml" "$STUB_DIR/examples/demo" &&
+        e2e_build_setup soundings "$E2E_HERE/manifests/soundings.toml" "$SETUPS/data" "$STUB_DIR/examples/demo"
+}
+
+# Loads what a setup carries into CFG (the configuration fields), NAMES and
+# SOURCES (by file index), and the Windows paths every scenario uses.
+declare -A CFG
+e2e_load_product() {
+    local product=$1 line key value
+    local string_field='^ *"([a-z_]+)": "(.*)",?$' number_field='^ *"([a-z_]+)": (-?[0-9]+),?$'
+    CFG=()
+    while IFS= read -r line; do
+        if [[ $line =~ $string_field ]]; then
+            value=${BASH_REMATCH[2]//\\\"/\"}
+            CFG[${BASH_REMATCH[1]}]=${value//\\\\/\\}
+        elif [[ $line =~ $number_field ]]; then
+            CFG[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
+        fi
+    done <"$SETUPS/$product.config"
+    NAMES=()
+    SOURCES=()
+    while IFS=$'\t' read -r key value line; do
+        NAMES[key]=$value
+        SOURCES[key]=$line
+    done <"$SETUPS/$product.files"
+    SETUP_EXE=$SETUPS/$product.exe
+    SETUP_MAIN=$SETUPS/$product.entries/MAIN
+    PRODUCT=${CFG[product_name]}
+    FOLDER="C:\\Program Files\\${CFG[folder_name]}"
+    local menu=${CFG[folder_name]}
+    [ -n "${CFG[sub_folder_name]}" ] && menu="$menu\\${CFG[sub_folder_name]}"
+    MENU=$menu
+    local uninstall=${CFG[uninstall_shortcut_format]}
+    uninstall=${uninstall/\%s/$PRODUCT}
+    UNINSTALL_LINK=${uninstall//%%/%}
+    HELP_NAME=""
+    LAST_EXE=""
+    local i
+    for i in "${!NAMES[@]}"; do
+        case "${NAMES[i],,}" in
+        *.hlp | *.chm) HELP_NAME=${NAMES[i]} ;;
+        *.exe) [ "$i" -gt 0 ] && LAST_EXE=${NAMES[i]} ;;
+        esac
+    done
+}
+
+# The Windows path of file i under FOLDER.
+file_path() {
+    if [ "$1" -ge 10 ]; then
+        printf '%s\\Samples\\%s' "$FOLDER" "${NAMES[$1]}"
+    else
+        printf '%s\\%s' "$FOLDER" "${NAMES[$1]}"
+    fi
+}
+
+# Copies the setup program into the run directory (Z:) and starts a driver
+# script with the variables every script uses.
+e2e_script() {
+    local file=$RUN/$1.drv
+    cp "$SETUP_EXE" "$RUN/setup.exe"
+    {
+        printf 'set %s "%s"\n' PRODUCT "$PRODUCT" FOLDER "$FOLDER" MENU "$MENU" \
+            UNINST "${NAMES[0]}" MAIN "${NAMES[1]}" CLASS "${CFG[app_window_class]}" \
+            UNINSTALL_LINK "$UNINSTALL_LINK" KEY "$UNINSTALL_KEY\\$PRODUCT"
+        echo "timeout 60"
+        echo "folder Programs"
+        echo "folder Desktop"
+        echo "folder Startup"
+        cat
+    } >"$file"
+    echo "$file"
+}
+
+# ---------------------------------------------------------------------------
+# Driver pieces (quoted: ${NAME} is the driver's variable).
+
+# Welcome, Finish, progress to the end, finished dialog; the check box is
+# left as it is ("keep") or cleared ("clear").
+drv_install() {
+    cat <<'EOF'
+start Z:\setup.exe Z:\
+dialog Install
+shot welcome
+text 108 welcome.text
+text 110 welcome.hint
+text 115 welcome.folder
+click 6
+dialog Installing
+text 105 progress.caption
+watch_progress 1002 progress
+dialog Finished
+shot finished
+text 108 finished.text
+text 1001 finished.box
+checked 1001 finished.checked
+dialogs finished.dialogs
+EOF
+    if [ "${1:-keep}" = clear ]; then
+        echo "click 1001"
+        echo "sleep 200"
+        echo "checked 1001 finished.cleared"
+    fi
+    cat <<'EOF'
+click 6
+wait_exit install.exit
+EOF
+}
+
+# What an install leaves in the registry and the shortcut folders.
+drv_probe() {
+    local p=$1
+    cat <<EOF
+regkey HKLM "\${KEY}" $p.key
+reg HKLM "\${KEY}" DisplayName $p.DisplayName
+reg HKLM "\${KEY}" UninstallString $p.UninstallString
+reg HKLM "\${KEY}" Publisher $p.Publisher
+reg HKLM "\${KEY}" URLInfoAbout $p.URLInfoAbout
+link "\${Programs}\\\${MENU}\\\${UNINSTALL_LINK}.lnk" $p.link.uninstall
+link "\${Programs}\\\${MENU}\\\${PRODUCT}.lnk" $p.link.program
+link "\${Programs}\\\${MENU}\\\${PRODUCT} Help.lnk" $p.link.help
+link "\${Desktop}\\\${PRODUCT}.lnk" $p.link.desktop
+link "\${Startup}\\\${PRODUCT}.lnk" $p.link.startup
+EOF
+}
+
+# The uninstaller run from the install folder: welcome, Uninstall, finish,
+# OK; then the process ends and the batch file takes the rest.
+drv_remove() {
+    cat <<'EOF'
+start "${FOLDER}\${UNINST}" "${FOLDER}"
+dialog Uninstall
+shot remove-welcome
+text 108 remove.welcome
+text 1 remove.button
+click 1
+dialog Finished
+shot remove-finished
+text 108 remove.finished
+dialogs remove.dialogs
+click 1
+wait_exit remove.exit
+wait_absent C:\DelUS.bat
+EOF
+}
+
+# ---------------------------------------------------------------------------
+# Host-side checks.
+
+expect_welcome() {
+    expect welcome.text "Welcome to the $PRODUCT setup program.\\n\\nThis setup will install $PRODUCT V${CFG[product_version]} on your computer, in the following directory:"
+    expect welcome.hint "When you are ready to start installing the program, click Finish."
+    expect welcome.folder "$FOLDER"
+}
+
+expect_finished() {
+    local samples=""
+    [ -n "${CFG[samples_noun]}" ] && samples="Some ${CFG[samples_noun]} can be found in $FOLDER\\Samples\\n\\n"
+    expect progress.caption "${CFG[progress_caption_format]/\%s/$PRODUCT}"
+    expect progress.high "${CFG[total_bytes]}"
+    expect progress.maxpos "${CFG[total_bytes]}"
+    expect finished.text "Setup is complete and $PRODUCT V${CFG[product_version]} is now installed on your computer!\\n\\n$PRODUCT is accessible through the Start Menu, under Pinemarsh.\\n\\n${samples}Click Finish."
+    expect finished.box "Run $PRODUCT"
+    expect finished.checked 1
+    expect finished.dialogs 1
+    expect install.exit 0
+}
+
+# Every file in place byte for byte; the uninstaller is the stub image MAIN
+# followed by an archive of the eight images.
+expect_files_installed() {
+    local i path main size
+    for i in "${!NAMES[@]}"; do
+        path=$(file_path "$i")
+        if [ "$i" -eq 0 ]; then
+            main=$(e2e_unix "$path")
+            size=$(stat -c %s "$SETUP_MAIN")
+            if [ ! -f "$main" ]; then
+                e2e_fail "$path is missing"
+            elif ! cmp -s -n "$size" "$main" "$SETUP_MAIN"; then
+                e2e_fail "$path does not start with the stub image MAIN"
+            elif [ "$("$MKSETUP" list "$main" 2>&1 | awk 'NR > 1 { printf "%s ", $1 }')" != \
+                "MAIN BLUE DIMENSION LOGO PINEMARSH TOPSHADOW ORANGE BLUEWHITE WHITEBLUE " ]; then
+                e2e_fail "$path does not carry MAIN and the eight images: $("$MKSETUP" list "$main" 2>&1)"
+            fi
+        else
+            expect_same "$path" "${SOURCES[i]}"
+        fi
+    done
+}
+
+expect_link() {
+    local key=$1 target=$2 args=$3 icon=$4
+    expect "$key.present" 1
+    expect "$key.target" "$target"
+    expect "$key.args" "$args"
+    if [ "$icon" = default ]; then
+        expect "$key.iconindex" 0
+    else
+        expect "$key.icon" "$target"
+        expect "$key.iconindex" "$icon"
+    fi
+}
+
+# The registry entry and the shortcuts of a complete install.
+expect_registered() {
+    local p=$1
+    expect "$p.key" 1
+    expect "$p.DisplayName" "$PRODUCT"
+    expect "$p.UninstallString" "\"$FOLDER\\${NAMES[0]}\""
+    expect "$p.Publisher" "Pinemarsh Digital Media"
+    expect "$p.URLInfoAbout.present" 1
+    expect_link "$p.link.uninstall" "$FOLDER\\${NAMES[0]}" "" 1
+    expect "$p.link.uninstall.desc" "$UNINSTALL_LINK"
+    expect_link "$p.link.program" "$FOLDER\\$LAST_EXE" "" default
+    expect "$p.link.program.desc" "$PRODUCT"
+    if [ -n "$HELP_NAME" ]; then
+        expect_link "$p.link.help" "$FOLDER\\$HELP_NAME" "" default
+    else
+        expect "$p.link.help.present" 0
+    fi
+    if [ "${CFG[desktop_shortcut]}" != 0 ]; then
+        expect_link "$p.link.desktop" "$FOLDER\\$LAST_EXE" "" default
+    else
+        expect "$p.link.desktop.present" 0
+    fi
+    if [ "${CFG[startup_arguments]:0:1}" != "|" ]; then
+        expect_link "$p.link.startup" "$FOLDER\\${NAMES[1]}" "${CFG[startup_arguments]}" default
+    else
+        expect "$p.link.startup.present" 0
+    fi
+}
+
+expect_unregistered() {
+    local p=$1 link
+    expect "$p.key" 0
+    for link in uninstall program help desktop startup; do
+        expect "$p.link.$link.present" 0
+    done
+}
+
+# Nothing on C: differs from the snapshot taken before the run.
+expect_tree_unchanged() {
+    local before=$1 after=$2 changes
+    e2e_snapshot "$after"
+    changes=$(e2e_tree_changes "$before" "$after")
+    [ -z "$changes" ] || e2e_fail "left on C: (< gone, > new):
+$changes"
+}
+
+# ---------------------------------------------------------------------------
+# Install mode.
+
+# The demo installed with every default: what the user reads, the painted
+# background, every file, the shortcuts, the registry, the uninstaller
+# starting in uninstall mode, and the program started at the end.
+scenario_install_default() {
+    e2e_begin install_default
+    e2e_load_product demo
+    local script
+    script=$(e2e_script install <<EOF
+start Z:\\setup.exe Z:\\
+dialog Install
+shot welcome
+pixel 600 50 top.1
+pixel 700 85 top.2
+pixel 100 200 blue.1
+pixel 100 600 blue.2
+pixel 950 300 blue.3
+pixel 500 740 bottom.1
+pixel 700 760 bottom.2
+$(drv_install | sed 1,3d)
+wait_class \${CLASS}
+$(drv_probe after)
+start "\${FOLDER}\\\${UNINST}" "\${FOLDER}"
+dialog Uninstall
+text 108 uninstaller.welcome
+click 2
+wait_exit uninstaller.exit
+EOF
+)
+    e2e_drive "$script"
+    expect top.1 $WHITE
+    expect top.2 $WHITE
+    expect blue.1 $BLUE_BAND
+    expect blue.2 $BLUE_BAND
+    expect blue.3 $BLUE_BAND
+    expect bottom.1 $WHITE
+    expect bottom.2 $WHITE
+    expect_welcome
+    expect_finished
+    expect_files_installed
+    expect_registered after
+    expect uninstaller.welcome "Welcome to the $PRODUCT uninstall program.\\n\\nThis program will remove all of the files, components and shortcuts that were installed on your computer by the $PRODUCT setup program.\\n\\nIf you do not want to remove the software, then click on Cancel."
+    expect uninstaller.exit 0
+    e2e_finish
+}
+
+# Cancel in the welcome dialog: No keeps the dialog, Yes ends the program
+# and nothing is written.
+scenario_install_cancel_welcome() {
+    e2e_begin install_cancel_welcome
+    e2e_load_product demo
+    e2e_snapshot before
+    local script
+    script=$(e2e_script cancel <<'EOF'
+start Z:\setup.exe Z:\
+dialog Install
+click 7
+msgbox
+shot confirm
+caption confirm.caption
+msgtext confirm.text
+click 7
+gone
+dialog Install
+dialogs welcome.dialogs
+click 7
+msgbox
+click 6
+wait_exit exit
+EOF
+)
+    e2e_drive "$script"
+    expect confirm.caption "Confirm"
+    expect confirm.text "The setup is not finished! Do you really want to abort?"
+    expect welcome.dialogs 1
+    expect exit 0
+    expect_tree_unchanged before after
+    e2e_drive "$(e2e_script probe < <(drv_probe after))"
+    expect_unregistered after
+    e2e_finish
+}
+
+# Cancel pressed as soon as the progress dialog shows: the question comes
+# from within the extraction. Yes rolls back through the removal dialog.
+scenario_install_cancel_yes() {
+    e2e_begin install_cancel_yes
+    e2e_load_product soundings
+    e2e_snapshot before
+    local script
+    script=$(e2e_script cancel <<'EOF'
+start Z:\setup.exe Z:\
+dialog Install
+click 6
+dialog Installing
+click 2
+msgbox
+shot confirm
+caption confirm.caption
+msgtext confirm.text
+exists "${FOLDER}\${UNINST}" confirm.uninstaller_written
+click 6
+dialog Installing
+shot removal
+text 105 removal.caption
+enabled 2 removal.cancel_enabled
+progress 1002 removal.bar
+gone
+dialogs after.dialogs
+wait_exit exit
+EOF
+)
+    e2e_drive "$script"
+    expect confirm.caption "Confirm"
+    expect confirm.text "The setup is not finished! Do you really want to abort?"
+    expect confirm.uninstaller_written 1
+    expect removal.caption "Removing installed files:"
+    expect removal.cancel_enabled 0
+    expect removal.bar.pos 10
+    expect removal.bar.high 10
+    expect exit 0
+    expect_tree_unchanged before after
+    e2e_drive "$(e2e_script probe < <(drv_probe after))"
+    expect_unregistered after
+    e2e_finish
+}
+
+# Cancel answered No: the install goes on and completes.
+scenario_install_cancel_no() {
+    e2e_begin install_cancel_no
+    e2e_load_product soundings
+    local script
+    script=$(e2e_script cancel <<EOF
+start Z:\\setup.exe Z:\\
+dialog Install
+click 6
+dialog Installing
+click 2
+msgbox
+click 7
+dialog Installing
+text 105 progress.caption
+watch_progress 1002 progress
+dialog Finished
+text 108 finished.text
+text 1001 finished.box
+checked 1001 finished.checked
+dialogs finished.dialogs
+click 1001
+click 6
+wait_exit install.exit
+$(drv_probe after)
+EOF
+)
+    e2e_drive "$script"
+    expect_finished
+    expect_files_installed
+    expect_registered after
+    e2e_finish
+}
+
+# Cancel answered No early, then Yes while the large sample file is being
+# written: the removal takes the Samples folder too.
+scenario_install_cancel_late() {
+    e2e_begin install_cancel_late
+    e2e_load_product soundings
+    e2e_snapshot before
+    # Past every file before the large one: the bar is then inside it.
+    local before_big=$((${CFG[total_bytes]} - $(stat -c %s "${SOURCES[10]}") - $(stat -c %s "${SOURCES[11]}")))
+    local script
+    script=$(e2e_script cancel <<EOF
+start Z:\\setup.exe Z:\\
+dialog Install
+click 6
+dialog Installing
+click 2
+msgbox
+click 7
+dialog Installing
+poll 2
+wait_progress 1002 $before_big
+click 2
+msgbox
+exists "\${FOLDER}\\Samples" confirm.samples_made
+click 6
+dialog Installing
+text 105 removal.caption
+gone
+wait_exit exit
+EOF
+)
+    e2e_drive "$script"
+    expect confirm.samples_made 1
+    expect removal.caption "Removing installed files:"
+    expect exit 0
+    expect_tree_unchanged before after
+    e2e_drive "$(e2e_script probe < <(drv_probe after))"
+    expect_unregistered after
+    e2e_finish
+}
+
+# A setup program cut by one byte: the "truncated" message and nothing else.
+scenario_install_truncated() {
+    e2e_begin install_truncated
+    e2e_load_product demo
+    e2e_snapshot before
+    local script
+    script=$(e2e_script truncated <<'EOF'
+start Z:\setup.exe Z:\
+msgbox
+shot truncated
+caption message.caption
+msgtext message.text
+dialogs message.dialogs
+click 1
+wait_exit exit
+EOF
+)
+    truncate -s -1 "$RUN/setup.exe"
+    e2e_drive "$script"
+    expect message.caption "Install"
+    expect message.text "This setup program is truncated.  It's most likely that the download wasn't fully completed.  Please get a new copy."
+    expect message.dialogs 1
+    expect exit 0
+    expect_tree_unchanged before after
+    e2e_drive "$(e2e_script probe < <(drv_probe after))"
+    expect_unregistered after
+    e2e_finish
+}
+
+# An 8-bit palette display: the welcome dialog without folder and Browse
+# (201), the finished dialog 202 with its narrower check box; a cleared
+# check box starts nothing.
+scenario_install_palette() {
+    e2e_begin install_palette 800x600x8
+    e2e_load_product demo
+    local script
+    script=$(e2e_script palette <<'EOF'
+start Z:\setup.exe Z:\
+dialog Install
+shot welcome-8bit
+text 108 welcome.text
+has 110 welcome.has_hint
+has 114 welcome.has_browse
+has 115 welcome.has_folder
+size 108 welcome.text_size
+size 6 welcome.finish_size
+click 6
+dialog Installing
+dialog Finished
+shot finished-8bit
+text 1001 finished.box
+size 1001 finished.box_size
+size 6 finished.finish_size
+click 1001
+sleep 200
+checked 1001 finished.checked
+click 6
+wait_exit exit
+sleep 500
+has_class ${CLASS} program_started
+EOF
+)
+    e2e_drive "$script"
+    expect welcome.text "Welcome to the $PRODUCT setup program.\\n\\nThis setup will install $PRODUCT V${CFG[product_version]} on your computer, in the following directory:"
+    expect welcome.has_hint 0
+    expect welcome.has_browse 0
+    expect welcome.has_folder 0
+    # Dialog units from pixels, by the Finish button (54 x 15 units):
+    # 201's text is 102 units high (101's 42), 202's box 71 wide (102's 80).
+    local text_h finish_h box_w finish_w
+    read -r _ text_h <<<"${R[welcome.text_size]:-0 0}"
+    read -r _ finish_h <<<"${R[welcome.finish_size]:-0 0}"
+    read -r box_w _ <<<"${R[finished.box_size]:-0 0}"
+    read -r finish_w _ <<<"${R[finished.finish_size]:-0 0}"
+    local text_units=$((finish_h > 0 ? text_h * 15 / finish_h : 0))
+    local box_units=$((finish_w > 0 ? box_w * 54 / finish_w : 0))
+    [ "$text_units" -ge 95 ] && [ "$text_units" -le 110 ] ||
+        e2e_fail "welcome text is $text_units dialog units high, not about 102 (dialog 201)"
+    [ "$box_units" -ge 68 ] && [ "$box_units" -le 75 ] ||
+        e2e_fail "check box is $box_units dialog units wide, not about 71 (dialog 202)"
+    expect finished.box "Run $PRODUCT"
+    expect finished.checked 0
+    expect exit 0
+    expect program_started 0
+    expect_files_installed
+    e2e_finish
+}
+
+# A running copy of the program, started from the install folder, is asked
+# to quit before its file is written: the install completes and the file is
+# the new one.
+scenario_install_running_copy() {
+    e2e_begin install_running_copy
+    e2e_load_product demo
+    # The copy already installed differs from the one in the setup program.
+    { cat "${SOURCES[1]}"; printf 'an older copy'; } >"$RUN/old-program.exe"
+    local script
+    script=$(e2e_script running <<EOF
+mkdir "\${FOLDER}"
+copy Z:\\old-program.exe "\${FOLDER}\\\${MAIN}"
+spawn app "\${FOLDER}\\\${MAIN}" "\${FOLDER}"
+wait_class \${CLASS}
+running app app.running_before
+$(drv_install clear | sed -n '/^start/,/^click 6$/p')
+dialog Installing
+wait_gone app app.exit
+exists "\${FOLDER}\\\${UNINST}" app.uninstaller_written_when_gone
+watch_progress 1002 progress
+dialog Finished
+dialogs finished.dialogs
+click 1001
+click 6
+wait_exit install.exit
+EOF
+)
+    e2e_drive "$script"
+    expect app.running_before 1
+    expect app.exit 0
+    expect finished.dialogs 1
+    expect install.exit 0
+    expect_files_installed
+    e2e_finish
+}
+
+# A file that cannot be written (held open by another program): a message
+# naming it, then the rollback; only that file, which was there before, is
+# left.
+scenario_install_locked_file() {
+    e2e_begin install_locked_file
+    e2e_load_product demo
+    e2e_snapshot before
+    local script
+    script=$(e2e_script locked <<EOF
+mkdir "\${FOLDER}"
+lock "\${FOLDER}\\${NAMES[3]}" held
+start Z:\\setup.exe Z:\\
+dialog Install
+click 6
+dialog Installing
+msgbox
+shot cannot-write
+caption message.caption
+msgtext message.text
+click 1
+dialog Installing
+text 105 removal.caption
+gone
+wait_exit exit
+unlock held
+$(drv_probe after)
+EOF
+)
+    e2e_drive "$script"
+    expect_contains message.text "${NAMES[3]}"
+    expect removal.caption "Removing installed files:"
+    expect exit 0
+    e2e_snapshot after
+    local changes
+    changes=$(e2e_tree_changes before after)
+    [ "$changes" = "> ./Program Files/${CFG[folder_name]}
+> ./Program Files/${CFG[folder_name]}/${NAMES[3]}" ] ||
+        e2e_fail "after the rollback C: should hold only the locked file; changes: $changes"
+    expect_unregistered after
+    e2e_finish
+}
+
+# ---------------------------------------------------------------------------
+# Uninstall mode. Each scenario installs first (the check box cleared).
+
+# Install, run the installed uninstaller from the install folder, and find
+# nothing left: files, the help file's side files, Samples, the folder,
+# shortcuts and their Start-menu folders, the registry key, the batch file.
+scenario_remove_default() {
+    e2e_begin remove_default
+    e2e_load_product demo
+    e2e_snapshot before
+    local help_base=${HELP_NAME%.*}
+    local script
+    script=$(e2e_script remove <<EOF
+$(drv_install)
+wait_class \${CLASS}
+write "\${FOLDER}\\$help_base.gid" "help index"
+write "\${FOLDER}\\$help_base.fts" "help search"
+$(drv_remove)
+wait_absent "\${FOLDER}"
+has_class \${CLASS} program_running
+$(drv_probe after)
+EOF
+)
+    e2e_drive "$script"
+    expect install.exit 0
+    expect remove.welcome "Welcome to the $PRODUCT uninstall program.\\n\\nThis program will remove all of the files, components and shortcuts that were installed on your computer by the $PRODUCT setup program.\\n\\nIf you do not want to remove the software, then click on Cancel."
+    expect remove.button "Uninstall"
+    expect remove.finished "The uninstall program has successfully removed the $PRODUCT ${CFG[product_version]} software from your computer.\\n\\nIf you would like to use this software again, you will need to run the setup program and re-install it.\\n\\nPress the OK button."
+    expect remove.dialogs 1
+    expect remove.exit 0
+    expect program_running 0
+    expect_tree_unchanged before after
+    expect_unregistered after
+    e2e_finish
+}
+
+# Cancel in the uninstall welcome dialog: everything stays, no batch file.
+scenario_remove_cancel() {
+    e2e_begin remove_cancel
+    e2e_load_product demo
+    local script
+    script=$(e2e_script remove <<EOF
+$(drv_install clear)
+start "\${FOLDER}\\\${UNINST}" "\${FOLDER}"
+dialog Uninstall
+click 2
+wait_exit remove.exit
+sleep 500
+exists C:\\DelUS.bat batch_file
+$(drv_probe after)
+EOF
+)
+    e2e_drive "$script"
+    expect remove.exit 0
+    expect batch_file 0
+    expect_files_installed
+    expect_registered after
+    e2e_finish
+}
+
+# Files the user added to the install folder and to Samples survive with
+# their folders; everything else goes.
+scenario_remove_user_files() {
+    e2e_begin remove_user_files
+    e2e_load_product demo
+    e2e_snapshot before
+    local script
+    script=$(e2e_script remove <<EOF
+$(drv_install clear)
+write "\${FOLDER}\\My notes.txt" "my own notes"
+write "\${FOLDER}\\Samples\\My harbour.tide" "my own tides"
+$(drv_remove)
+$(drv_probe after)
+EOF
+)
+    e2e_drive "$script"
+    expect remove.exit 0
+    e2e_snapshot after
+    local changes folder="./Program Files/${CFG[folder_name]}"
+    changes=$(e2e_tree_changes before after)
+    [ "$changes" = "> $folder
+> $folder/My notes.txt
+> $folder/Samples
+> $folder/Samples/My harbour.tide" ] ||
+        e2e_fail "only the user's files and their folders should be left; changes: $changes"
+    expect_unregistered after
+    e2e_finish
+}
+
+# A second run of the uninstaller, after a removal, finds nothing and
+# completes without a message.
+scenario_remove_twice() {
+    e2e_begin remove_twice
+    e2e_load_product demo
+    e2e_snapshot before
+    local script
+    script=$(e2e_script remove <<EOF
+$(drv_install clear)
+copy "\${FOLDER}\\\${UNINST}" Z:\\kept.exe
+$(drv_remove)
+wait_absent "\${FOLDER}"
+mkdir "\${FOLDER}"
+copy Z:\\kept.exe "\${FOLDER}\\\${UNINST}"
+$(drv_remove | sed 's/remove\./again./g; s/remove-/again-/')
+wait_absent "\${FOLDER}"
+$(drv_probe after)
+EOF
+)
+    e2e_drive "$script"
+    expect remove.exit 0
+    expect again.finished "${R[remove.finished]:-<first run>}"
+    expect again.dialogs 1
+    expect again.exit 0
+    expect_tree_unchanged before after
+    expect_unregistered after
+    e2e_finish
+}
+
+# An install folder whose name has spaces and "%" (ProgramFilesDir points
+# at such a folder; Browse and OK keep it): installed and removed cleanly,
+# the batch file included.
+scenario_remove_odd_folder() {
+    e2e_begin remove_odd_folder
+    e2e_load_product soundings
+    local parent='C:\Odd Apps 100% %TEMP%'
+    FOLDER="$parent\\${CFG[folder_name]}"
+    e2e_snapshot before
+    local script
+    script=$(e2e_script odd <<EOF
+set PARENT "$parent"
+mkdir "\${PARENT}"
+reg_set HKLM "Software\\Microsoft\\Windows\\CurrentVersion" ProgramFilesDir "\${PARENT}"
+start Z:\\setup.exe Z:\\
+dialog Install
+text 115 welcome.folder
+click 114
+dialog "Browse for Folder"
+shot browse
+click 1
+gone
+dialog Install
+text 115 browsed.folder
+$(drv_install clear | sed -n '/^click 6$/,$p')
+$(drv_probe installed)
+EOF
+)
+    e2e_drive "$script"
+    expect welcome.folder "$FOLDER"
+    expect browsed.folder "$FOLDER"
+    expect_finished
+    expect_files_installed
+    expect_registered installed
+    script=$(e2e_script remove <<EOF
+$(drv_remove)
+wait_absent "\${FOLDER}"
+$(drv_probe after)
+EOF
+)
+    e2e_drive "$script"
+    expect remove.exit 0
+    # Only the parent folder made for the test is left.
+    e2e_snapshot after
+    local changes
+    changes=$(e2e_tree_changes before after)
+    [ "$changes" = "> ./${parent:3}" ] || e2e_fail "left on C: besides the parent folder: $changes"
+    expect_unregistered after
+    e2e_finish
+}
