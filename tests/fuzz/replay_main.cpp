@@ -3,6 +3,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
