@@ -96,7 +96,7 @@ void DrawPine(Image& image, int baseX, int baseY, int height, Rgb dark, Rgb ligh
     for (int y = baseY - tierHeight / 3; y <= baseY; y++) image.Set(baseX, y, Rgb{50, 34, 20});
 }
 
-Image DrawPanel()
+Image DrawPanel(bool eightColours)
 {
     const int W = 129, H = 190;
     const int horizon = 128;
@@ -107,6 +107,9 @@ Image DrawPanel()
         double t = (double)(y & ~1) / (horizon - 1);
         Rgb c = t < 0.55 ? Mix(night, dusk, t / 0.55) : t < 0.85 ? Mix(dusk, glow, (t - 0.55) / 0.3)
                                                               : Mix(glow, haze, (t - 0.85) / 0.15);
+        // Nearest colours would turn the dusk grey: bands of the sky's own.
+        if (eightColours) c = t < 0.45 ? Rgb{0, 0, 128} : t < 0.8 ? Rgb{128, 0, 128} : t < 0.92 ? Rgb{128, 128, 0}
+                                                                                              : Rgb{255, 251, 240};
         for (int x = 0; x < W; x++) image.Set(x, y, c);
     }
     // The low sun behind the hills.
@@ -158,9 +161,10 @@ Image DrawPanel()
     return image;
 }
 
-// The eight colours of the palette-display panel.
-const Rgb EightColours[8] = {{18, 30, 84},  {92, 86, 150}, {238, 168, 96}, {255, 244, 210},
-                             {52, 62, 92},  {22, 46, 32},  {20, 38, 56},   {255, 255, 255}};
+// The eight colours of the palette-display panel, all of them among the 20
+// static colours of a 256-colour display so that they show exactly.
+const Rgb EightColours[8] = {{0, 0, 128}, {128, 0, 128}, {128, 128, 0}, {255, 251, 240},
+                             {128, 128, 128}, {0, 128, 0}, {0, 128, 128}, {255, 255, 255}};
 
 Rgb Nearest(Rgb c, const Rgb* table, int n)
 {
@@ -386,9 +390,8 @@ int main(int argc, char** argv)
     }
     try {
         std::string dir = argv[1];
-        Image panel = DrawPanel();
-        WriteFile(dir + "/pinemarsh_panel.bmp", EncodeRle8(panel));
-        Image eight = panel;
+        WriteFile(dir + "/pinemarsh_panel.bmp", EncodeRle8(DrawPanel(false)));
+        Image eight = DrawPanel(true);
         for (Rgb& c : eight.pixels) c = Nearest(c, EightColours, 8);
         WriteFile(dir + "/pinemarsh_panel_palette.bmp", EncodeRle8(eight));
         WriteFile(dir + "/pinemarsh_setup.ico", EncodeIcon(false));
