@@ -21,6 +21,7 @@
 #include "builder/commands.h"
 #include "builder/default_art.h"
 #include "builder/manifest.h"
+#include "builder/stub_resources.h"
 #include "setup/config_block.h"
 
 #ifdef PINEMARSH_HAVE_LZHUF_ENCODER
@@ -217,6 +218,13 @@ void RunBuild(const BuildOptions& options)
         Refuse("stub not found at " + stubPath + " (build the stub flavour, or name it with --stub)");
     std::vector<uint8_t> image = ReadWhole(stubPath, "stub");
     const size_t blockAt = FindConfigBlock(image, stubPath);
+    const std::pair<const char*, int> dialogBitmaps[] = {{DIALOG_BITMAP_KEY, 103}, {DIALOG_PALETTE_BITMAP_KEY, 107}};
+    for (const auto& [key, id] : dialogBitmaps) {
+        const auto given = manifest.images.find(key);
+        if (given == manifest.images.end()) continue;
+        const std::string label = std::string("images.") + key + " (" + given->second + ")";
+        ReplaceBitmapResource(image, id, ReadWhole(given->second, label), label);
+    }
 
     std::vector<std::vector<uint8_t>> bitmaps;
     for (const char* name : IMAGE_ENTRY_NAMES) bitmaps.push_back(LoadImage(manifest, name));

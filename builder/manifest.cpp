@@ -302,11 +302,12 @@ Manifest LoadManifest(const std::string& path, const std::vector<std::string>& s
     if (images) {
         for (auto&& [key, node] : *images) {
             const std::string entry(key.str());
-            bool known = false;
+            bool known = entry == DIALOG_BITMAP_KEY || entry == DIALOG_PALETTE_BITMAP_KEY;
             for (const char* n : IMAGE_ENTRY_NAMES) known = known || entry == n;
             if (!known)
                 Refuse("images." + entry +
-                       ": not an image entry (BLUE, DIMENSION, LOGO, PINEMARSH, TOPSHADOW, ORANGE, BLUEWHITE, WHITEBLUE)");
+                       ": not an image entry (BLUE, DIMENSION, LOGO, PINEMARSH, TOPSHADOW, ORANGE, BLUEWHITE, WHITEBLUE, "
+                       "dialog, dialog_palette)");
             if (!node.is_string()) Refuse("images." + entry + ": must be the path of a BMP or PNG file");
             m.images[entry] = ResolveSource("images." + entry, node.as_string()->get(), manifestDir, searchDirs);
         }

@@ -21,8 +21,13 @@ struct ManifestFile {
 struct Manifest {
     ConfigRecord config;                       // every field but TotalBytes, not yet enciphered
     std::vector<ManifestFile> files;           // install order, file 0 the uninstaller
-    std::map<std::string, std::string> images; // entry name -> resolved BMP or PNG path
+    std::map<std::string, std::string> images; // entry name or dialog key -> resolved path
 };
+
+// Keys of the images table that replace the dialog bitmaps 103 (displays of
+// more than 8 bits) and 107 (palette displays) inside the stub.
+const char* const DIALOG_BITMAP_KEY = "dialog";
+const char* const DIALOG_PALETTE_BITMAP_KEY = "dialog_palette";
 
 // Relative sources are looked up beside the manifest first, then in each of
 // searchDirs in order.

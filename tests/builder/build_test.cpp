@@ -359,6 +359,8 @@ TEST(MksetupBuild, BadManifestsAreRefusedWithTheirOwnMessageAndNoOutput)
         {"colour table unlike BLUE's", "", "", "[images]\nLOGO = \"otherpalette.bmp\"\n", "colour table differs"},
         {"unknown image", "", "", "[images]\nSPLASH = \"rle.bmp\"\n", "not an image entry"},
         {"unknown key", "nmae = \"x\"\n", "", "", "product.nmae: unknown key"},
+        {"dialog bitmap too large", "", "", "[images]\ndialog = \"dialog-raw.bmp\"\n", "has room for"},
+        {"dialog bitmap of another size", "", "", "[images]\ndialog_palette = \"rle.bmp\"\n", "must be 129 x 190"},
         {"not TOML", "name = \n", "", "", "manifest.toml:2:"},
     };
 
@@ -369,6 +371,7 @@ TEST(MksetupBuild, BadManifestsAreRefusedWithTheirOwnMessageAndNoOutput)
     WriteFileBytes(dir.Path("core.bmp"), MakeBmp(4, 4, 8, 12));
     WriteFileBytes(dir.Path("rle.bmp"), MakeBmp(4, 4, 8, 40, 1));
     WriteFileBytes(dir.Path("otherpalette.bmp"), MakeBmp(4, 4, 8, 40, 0, 3));
+    WriteFileBytes(dir.Path("dialog-raw.bmp"), MakeBmp(129, 190, 8));
     // 2 GiB and one byte, sparse: refused before anything is read.
     {
         std::ofstream(dir.Path("huge.bin")).put('x');
@@ -407,6 +410,50 @@ TEST(MksetupBuild, ImagesFromTheManifestReplaceTheDefaults)
     ASSERT_EQ(Mksetup("extract " + dir.Path("out.exe") + " LOGO File1 -C " + dir.Root(), dir).status, 0);
     EXPECT_EQ(ReadFileBytes(dir.Path("LOGO")), logo);
     EXPECT_EQ(ReadFileBytes(dir.Path("File1")), ReadFileBytes(dir.Path("data.txt")));
+}
+
+// A 129 x 190 RLE8 bitmap of horizontal stripes, as small as a dialog
+// bitmap replacement must be to fit the stub's room.
+Bytes StripedRle8(uint8_t seed)
+{
+    Bytes bits;
+    for (int y = 0; y < 190; ++y) {
+        const uint8_t colour = uint8_t((y / 19 + seed) % 8);
+        bits.insert(bits.end(), {127, colour, 2, colour, 0, 0});
+    }
+    bits.insert(bits.end(), {0, 1});
+    Bytes bmp = MakeBmp(129, 190, 8, 40, 1);
+    const size_t table = 14 + 40 + 4 * 256;
+    bmp.resize(table);
+    bmp.insert(bmp.end(), bits.begin(), bits.end());
+    for (int k = 0; k < 4; ++k) {
+        bmp[2 + k] = uint8_t(bmp.size() >> (8 * k));
+        bmp[34 + k] = uint8_t(bits.size() >> (8 * k));
+    }
+    return bmp;
+}
+
+TEST(MksetupBuild, DialogBitmapsAreReplacedInsideTheStub)
+{
+    ScratchDir dir;
+    WriteFileBytes(dir.Path("data.txt"), Bytes{'h', 'i'});
+    const Bytes panel = StripedRle8(0), palettePanel = StripedRle8(3);
+    WriteFileBytes(dir.Path("panel.bmp"), panel);
+    WriteFileBytes(dir.Path("panel8.bmp"), palettePanel);
+    const std::string toml = "[product]\nname = \"Demo\"\n[images]\ndialog = \"panel.bmp\"\n"
+                             "dialog_palette = \"panel8.bmp\"\n" + FilesToml({"Uninst.exe", "Main.exe"});
+    WriteFileBytes(dir.Path("manifest.toml"), Bytes(toml.begin(), toml.end()));
+    const CommandRun run = Mksetup("build " + dir.Path("manifest.toml") + " -o " + dir.Path("out.exe"), dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(Mksetup("extract " + dir.Path("out.exe") + " MAIN -C " + dir.Root(), dir).status, 0);
+    const Bytes main = ReadFileBytes(dir.Path("MAIN"));
+    const Bytes setup = ReadFileBytes(dir.Path("out.exe"));
+    EXPECT_TRUE(std::equal(main.begin(), main.end(), setup.begin())) << "the front image is MAIN";
+    // Each bitmap resource now holds the replacement without its file header.
+    for (const Bytes* bmp : {&panel, &palettePanel}) {
+        const Bytes dib(bmp->begin() + 14, bmp->end());
+        EXPECT_NE(std::search(main.begin(), main.end(), dib.begin(), dib.end()), main.end());
+    }
 }
 
 }  // namespace

@@ -1,0 +1,116 @@
+#include "builder/stub_resources.h"
+
+#include <string.h>
+
+#include "builder/commands.h"
+
+namespace {
+
+[[noreturn]] void Refuse(const std::string& message)
+{
+    throw CommandError{message};
+}
+
+struct PeImage {
+    const std::vector<uint8_t>& bytes;
+
+    uint32_t U16(size_t at) const
+    {
+        if (at + 2 > bytes.size()) Refuse("stub: damaged executable (offset past its end)");
+        return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8;
+    }
+
+    uint32_t U32(size_t at) const { return U16(at) | U16(at + 2) << 16; }
+};
+
+const uint32_t RT_BITMAP_TYPE = 2;
+const uint32_t SUBDIRECTORY = 0x80000000u;
+
+// The directory entry with the given id, or the first one when id is 0
+// (the language level: the stub carries one language).
+uint32_t FindEntry(const PeImage& pe, size_t directory, uint32_t id)
+{
+    const uint32_t named = pe.U16(directory + 12);
+    const uint32_t numbered = pe.U16(directory + 14);
+    for (uint32_t i = named; i < named + numbered; ++i) {
+        const size_t entry = directory + 16 + 8 * size_t(i);
+        if (id == 0 || pe.U32(entry) == id) return pe.U32(entry + 4);
+    }
+    return UINT32_MAX;
+}
+
+}  // namespace
+
+void ReplaceBitmapResource(std::vector<uint8_t>& image, int id, const std::vector<uint8_t>& bmp,
+                           const std::string& label)
+{
+    const PeImage pe{image};
+    if (pe.U16(0) != 0x5A4D) Refuse("stub: not an executable");
+    const size_t header = pe.U32(0x3C);
+    if (pe.U32(header) != 0x4550) Refuse("stub: not a PE executable");
+    const uint32_t sections = pe.U16(header + 6);
+    const size_t optional = header + 24;
+    const size_t sectionTable = optional + pe.U16(header + 20);
+    if (pe.U16(optional) != 0x10B) Refuse("stub: not a 32-bit executable");
+    const uint32_t resourceRva = pe.U32(optional + 96 + 8 * 2);
+
+    // File offset of an RVA, through the section that holds it.
+    auto fileOffset = [&](uint32_t rva, uint32_t size) -> size_t {
+        for (uint32_t s = 0; s < sections; ++s) {
+            const size_t at = sectionTable + 40 * size_t(s);
+            const uint32_t start = pe.U32(at + 12), raw = pe.U32(at + 16), pointer = pe.U32(at + 20);
+            if (rva >= start && uint64_t(rva) + size <= uint64_t(start) + raw) {
+                if (uint64_t(pointer) + (rva - start) + size > image.size()) break;
+                return pointer + (rva - start);
+            }
+        }
+        Refuse("stub: damaged resource section");
+    };
+    if (resourceRva == 0) Refuse(label + ": the stub carries no resources to replace");
+    const size_t root = fileOffset(resourceRva, 16);
+
+    uint32_t next = FindEntry(pe, root, RT_BITMAP_TYPE);
+    for (uint32_t level = 0; level < 2; ++level) {
+        if (next == UINT32_MAX || !(next & SUBDIRECTORY)) Refuse(label + ": the stub has no bitmap " + std::to_string(id));
+        next = FindEntry(pe, fileOffset(resourceRva + (next & ~SUBDIRECTORY), 16), level == 0 ? uint32_t(id) : 0);
+    }
+    if (next == UINT32_MAX || (next & SUBDIRECTORY)) Refuse(label + ": the stub has no bitmap " + std::to_string(id));
+    const size_t dataEntry = fileOffset(resourceRva + next, 16);
+    const uint32_t dataRva = pe.U32(dataEntry), room = pe.U32(dataEntry + 4);
+    const size_t data = fileOffset(dataRva, room);
+    if (room < 40) Refuse("stub: damaged bitmap " + std::to_string(id));
+    const int32_t width = int32_t(pe.U32(data + 4)), height = int32_t(pe.U32(data + 8));
+
+    // The replacement: a BMP file whose info header and bits become the resource.
+    if (bmp.size() < 14 + 40 || bmp[0] != 'B' || bmp[1] != 'M') Refuse(label + " is not a BMP file");
+    const std::vector<uint8_t> dib(bmp.begin() + 14, bmp.end());
+    const PeImage replacement{dib};
+    const uint32_t headerSize = replacement.U32(0);
+    const uint32_t bitCount = replacement.U16(14), compression = replacement.U32(16);
+    const uint32_t colours = replacement.U32(32);
+    if (headerSize != 40) Refuse(label + " must have a 40-byte info header");
+    if (int32_t(replacement.U32(4)) != width || int32_t(replacement.U32(8)) != height)
+        Refuse(label + " must be " + std::to_string(width) + " x " + std::to_string(height) +
+               " pixels (bottom-up), like the bitmap it replaces");
+    const bool rle = (compression == 1 && bitCount == 8) || (compression == 2 && bitCount == 4);
+    if (compression != 0 && !rle) Refuse(label + " must be uncompressed, RLE8 at 8 or RLE4 at 4 bits per pixel");
+    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24)
+        Refuse(label + " has " + std::to_string(bitCount) + " bits per pixel; use 1, 4, 8 or 24");
+    const uint64_t table = 4ull * (bitCount == 24 ? 0 : (colours ? colours : 1u << bitCount));
+    const uint64_t bits = rle ? replacement.U32(20)
+                              : ((uint64_t(width) * bitCount + 31) & ~31ull) / 8 * uint64_t(height);
+    if (bmp.size() < 14 + 40 + table + bits)
+        Refuse(label + " ends before its last row of pixels");
+    if (uint32_t(bmp[10]) + (uint32_t(bmp[11]) << 8) + (uint32_t(bmp[12]) << 16) + (uint32_t(bmp[13]) << 24) !=
+        14 + 40 + table)
+        Refuse(label + " has a gap between its colour table and its pixels");
+    const size_t length = size_t(40 + table + bits);
+    if (length > room)
+        Refuse(label + " takes " + std::to_string(length) + " bytes; bitmap " + std::to_string(id) +
+               " has room for " + std::to_string(room) + " in the stub (save it RLE-compressed or with fewer colours)");
+
+    memcpy(&image[data], dib.data(), length);
+    memset(&image[data + length], 0, room - length);
+    const uint32_t size = uint32_t(length);
+    for (int k = 0; k < 4; ++k) image[dataEntry + 4 + k] = uint8_t(size >> (8 * k));
+}
