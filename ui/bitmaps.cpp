@@ -156,8 +156,7 @@ void PaintImage(HWND, HDC dc, int x, int y, int mode, int first)
     // Every image with a colour table is drawn through the first one's
     // header, bit depth included: never let that header read past this
     // image's bits.
-    if (ImageBitsSize(CurrentImage.width, CurrentImage.height, header->biBitCount) > CurrentImage.bitsAvailable)
-        goto done;
+    if (!ImageFitsDepth(&CurrentImage, header->biBitCount)) goto done;
     if (!PaletteDisplay && first) goto done;
     {
         const BYTE* bits = file + CurrentImage.bitsOffset;

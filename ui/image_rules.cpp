@@ -85,6 +85,11 @@ uint64_t ImageBitsSize(int width, int height, int bitCount)
     return lineBytes * (uint64_t)height;
 }
 
+int ImageFitsDepth(const PreparedImage* image, int bitCount)
+{
+    return ImageBitsSize(image->width, image->height, bitCount) <= image->bitsAvailable;
+}
+
 int PrepareImage(uint8_t* file, uint32_t size, PreparedImage* out)
 {
     const uint32_t fileHeader = 14;

@@ -49,6 +49,11 @@ struct PreparedImage {
 // allows, or a colour table or pixel bits that run past size.
 int PrepareImage(uint8_t* file, uint32_t size, PreparedImage* out);
 
+// Whether image can be painted through a header of bitCount bits per pixel:
+// images with a colour table are all drawn through the first one's header,
+// whose depth may differ from their own.
+int ImageFitsDepth(const PreparedImage* image, int bitCount);
+
 // Bytes of bottom-up scan lines for width x height at bitCount, each line
 // padded to 4 bytes. 64-bit so that no header can make it wrap.
 uint64_t ImageBitsSize(int width, int height, int bitCount);

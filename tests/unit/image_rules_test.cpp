@@ -217,6 +217,22 @@ TEST(ImageRules, AcceptedImagesNeverReachPastTheirBytes)
     EXPECT_GT(accepted, 50);
 }
 
+TEST(ImageRules, SharedHeaderOfAnotherDepthMustFitTheImage)
+{
+    // A 4-bit image painted through an 8-bit image's header would need twice
+    // its bits.
+    Bytes b = MakeBmp(64, 10, 4, 0, 16);
+    PreparedImage image;
+    ASSERT_EQ(1, PrepareImage(b.data(), (uint32_t)b.size(), &image));
+    EXPECT_EQ(1, ImageFitsDepth(&image, 4));
+    EXPECT_EQ(1, ImageFitsDepth(&image, 1));
+    EXPECT_EQ(0, ImageFitsDepth(&image, 8));
+    EXPECT_EQ(0, ImageFitsDepth(&image, 24));
+    Bytes padded = MakeBmp(64, 10, 4, 0, 16, 320);
+    ASSERT_EQ(1, PrepareImage(padded.data(), (uint32_t)padded.size(), &image));
+    EXPECT_EQ(1, ImageFitsDepth(&image, 8));
+}
+
 TEST(ImageRules, BitsSizeCannotWrap)
 {
     EXPECT_EQ(4u, ImageBitsSize(1, 1, 8));
