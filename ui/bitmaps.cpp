@@ -67,7 +67,7 @@ int LoadImageEntry(FileHandle archive, const char* name)
     if (archive == INVALID_FILE_HANDLE) return 0;
     int32_t size = ArchiveEntryUnpackedSize(name);
     if (size < 0) return 0;
-    CurrentBlock = GlobalAlloc(GMEM_MOVEABLE, size + 256);
+    CurrentBlock = GlobalAlloc(GMEM_MOVEABLE, (SIZE_T)size + 256);
     if (!CurrentBlock) return 0;
     BYTE* data = (BYTE*)GlobalLock(CurrentBlock);
     if (!data) return 0;
