@@ -164,27 +164,6 @@ void FillBitsSlow(uint32_t produced)
     }
 }
 
-inline void FillBits(uint32_t produced)
-{
-    if (D.end - D.cursor >= 8) {
-        uint64_t word;
-        memcpy(&word, D.cursor, 8);
-        D.bits |= __builtin_bswap64(word) >> D.count;
-        D.cursor += (63 - D.count) >> 3;
-        D.count |= BIT_BUFFER_LOW;
-    } else {
-        FillBitsSlow(produced);
-    }
-}
-
-inline unsigned TakeBits(int n)
-{
-    unsigned value = static_cast<unsigned>(D.bits >> (64 - n));
-    D.bits <<= n;
-    D.count -= n;
-    return value;
-}
-
 bool ReadExpectedSize()
 {
     int32_t n = FileRead(D.source, D.input, LZHUF_FIRST_CHUNK_SIZE);
@@ -210,32 +189,58 @@ uint8_t* CopyAcrossBlock(uint8_t* op, int32_t distance, int32_t length)
     return op;
 }
 
+// The symbol loop keeps the bit reader in locals; the slow paths (chunk
+// reads, ticks, block writes) work on the copy in D.
 void DecodeSymbols()
 {
     LzhufTree& t = D.tree;
     uint8_t* op = OutStart;
+    uint64_t bits = D.bits;
+    int32_t count = D.count;
+    const uint8_t* cursor = D.cursor;
+    const uint8_t* end = D.end;
     for (;;) {
         uint32_t produced = D.delivered + static_cast<uint32_t>(op - OutStart);
         if (D.failed || produced >= D.expected) break;
 
         int32_t moved = D.steps + static_cast<int32_t>(op - D.stepOutput) +
-                        static_cast<int32_t>(D.cursor - D.stepInput);
+                        static_cast<int32_t>(cursor - D.stepInput);
         if (moved >= STEPS_PER_TICK) {
             D.steps = 0;
             D.stepOutput = op;
-            D.stepInput = D.cursor;
+            D.stepInput = cursor;
             CallTick();
             if (D.failed) break;
         }
 
-        FillBits(produced);
+        if (end - cursor >= 8) {
+            uint64_t word;
+            memcpy(&word, cursor, 8);
+            bits |= __builtin_bswap64(word) >> count;
+            cursor += (63 - count) >> 3;
+            count |= BIT_BUFFER_LOW;
+        } else {
+            D.bits = bits;
+            D.count = count;
+            D.cursor = cursor;
+            FillBitsSlow(produced);
+            bits = D.bits;
+            count = D.count;
+            cursor = D.cursor;
+            end = D.end;
+        }
+
         unsigned c = t.child[LZHUF_ROOT];
-        while (c < static_cast<unsigned>(LZHUF_NODES)) c = t.child[c + TakeBits(1)];
+        while (c < static_cast<unsigned>(LZHUF_NODES)) {
+            c = t.child[c + static_cast<unsigned>(bits >> 63)];
+            bits <<= 1;
+            count--;
+        }
         c -= LZHUF_NODES;
         LzhufTreeUpdate(t, c);
 
         if (c < 256) {
-            if (D.count < D.phantom) break;
+            if (count < D.phantom) break;
             *op++ = static_cast<uint8_t>(c);
             if (op == OutEnd) {
                 FlushBlock();
@@ -244,11 +249,13 @@ void DecodeSymbols()
             continue;
         }
 
-        unsigned i = TakeBits(8);
+        unsigned i = static_cast<unsigned>(bits >> 56);
         int extra = D.positions.extra[i];
-        i = (i << extra) | TakeBits(extra);
-        if (D.count < D.phantom) break;
-        int32_t distance = static_cast<int32_t>((D.positions.upper[i >> extra] | (i & 63)) + 1);
+        unsigned low = static_cast<unsigned>(bits >> (56 - extra)) & 63;
+        bits <<= 8 + extra;
+        count -= 8 + extra;
+        if (count < D.phantom) break;
+        int32_t distance = static_cast<int32_t>((D.positions.upper[i] | low) + 1);
         int32_t length = static_cast<int32_t>(c) - 253;
         if (op + length < OutEnd) {
             const uint8_t* from = op - distance;
@@ -262,7 +269,10 @@ void DecodeSymbols()
             op = CopyAcrossBlock(op, distance, length);
         }
     }
-    if (D.count < D.phantom) D.failed = true;
+    D.bits = bits;
+    D.count = count;
+    D.cursor = cursor;
+    if (count < D.phantom) D.failed = true;
     D.steps += static_cast<int32_t>(op - D.stepOutput);
     D.stepOutput = op;
     D.delivered += static_cast<uint32_t>(op - OutStart);
