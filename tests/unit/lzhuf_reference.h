@@ -5,6 +5,9 @@
 //  - TokenStream: writes a stream of chosen literals and matches, packed
 //    naively (no padding, no tail care, any stated size), to build streams
 //    the encoder would never emit.
+// Both use ReferenceTree, a plain transcription of the published adaptive
+// tree kept apart from lzhuf/tree.h, so that the product's tree (rebuild
+// included) is checked against it by every round trip.
 #ifndef PINEMARSH_TESTS_UNIT_LZHUF_REFERENCE_H
 #define PINEMARSH_TESTS_UNIT_LZHUF_REFERENCE_H
 
@@ -13,8 +16,85 @@
 #include <vector>
 
 #include "lzhuf/lzhuf.h"
-#include "lzhuf/tree.h"
+#include "lzhuf/tree.h"   // constants and the position table only
 #include "test_support.h"
+
+struct ReferenceTree {
+    enum { T = 627, R = 626, N_CHAR = 314, MAX_FREQ = 0x8000 };
+    unsigned freq[T + 1], son[T], prnt[T + N_CHAR];
+
+    void Start()
+    {
+        for (unsigned i = 0; i < N_CHAR; i++) {
+            freq[i] = 1;
+            son[i] = i + T;
+            prnt[i + T] = i;
+        }
+        for (unsigned i = 0, j = N_CHAR; j <= R; i += 2, j++) {
+            freq[j] = freq[i] + freq[i + 1];
+            son[j] = i;
+            prnt[i] = prnt[i + 1] = j;
+        }
+        freq[T] = 0xFFFF;
+        prnt[R] = 0;
+    }
+    void Reconstruct()
+    {
+        unsigned j = 0;
+        for (unsigned i = 0; i < T; i++) {
+            if (son[i] >= T) {
+                freq[j] = (freq[i] + 1) / 2;
+                son[j] = son[i];
+                j++;
+            }
+        }
+        for (unsigned i = 0, j2 = N_CHAR; j2 < T; i += 2, j2++) {
+            unsigned f = freq[j2] = freq[i] + freq[i + 1];
+            unsigned k = j2 - 1;
+            while (f < freq[k]) k--;
+            k++;
+            for (unsigned m = j2; m > k; m--) {
+                freq[m] = freq[m - 1];
+                son[m] = son[m - 1];
+            }
+            freq[k] = f;
+            son[k] = i;
+        }
+        for (unsigned i = 0; i < T; i++) {
+            unsigned k = son[i];
+            if (k >= T) {
+                prnt[k] = i;
+            } else {
+                prnt[k] = prnt[k + 1] = i;
+            }
+        }
+    }
+    void Update(unsigned c)
+    {
+        if (freq[R] == MAX_FREQ) Reconstruct();
+        c = prnt[c + T];
+        do {
+            unsigned k = ++freq[c];
+            unsigned l = c + 1;
+            if (k > freq[l]) {
+                while (k > freq[++l]) {
+                }
+                l--;
+                freq[c] = freq[l];
+                freq[l] = k;
+                unsigned i = son[c];
+                prnt[i] = l;
+                if (i < T) prnt[i + 1] = l;
+                unsigned j = son[l];
+                son[l] = i;
+                prnt[j] = c;
+                if (j < T) prnt[j + 1] = c;
+                son[c] = j;
+                c = l;
+            }
+        } while ((c = prnt[c]) != 0);
+    }
+};
 
 struct LetterResult {
     bool ok;
@@ -105,7 +185,7 @@ inline LetterResult LetterDecode(const Bytes& file)
     s.readSize = LZHUF_CHUNK_SIZE;
 
     LetterResult result{false, {}};
-    static LzhufTree tree;
+    static ReferenceTree tree;
     LzhufPositionTable positions;
     LzhufPositionTableBuild(positions);
     uint8_t ring[LZHUF_RING_SIZE] = {};
@@ -119,14 +199,14 @@ inline LetterResult LetterDecode(const Bytes& file)
         }
     };
     if (s.expected > 0) {
-        LzhufTreeStart(tree);
+        tree.Start();
         memset(ring, ' ', LZHUF_RING_PREFILL);
         unsigned r = LZHUF_RING_PREFILL;
         while (result.output.size() < s.expected) {
-            unsigned c = tree.child[LZHUF_ROOT];
-            while (c < static_cast<unsigned>(LZHUF_NODES)) c = tree.child[c + s.Bit()];
-            c -= LZHUF_NODES;
-            LzhufTreeUpdate(tree, c);
+            unsigned c = tree.son[ReferenceTree::R];
+            while (c < ReferenceTree::T) c = tree.son[c + s.Bit()];
+            c -= ReferenceTree::T;
+            tree.Update(c);
             if (c < 256) {
                 put(static_cast<uint8_t>(c), r);
                 continue;
@@ -151,16 +231,16 @@ struct TestToken {
 
 inline Bytes TokenStream(const std::vector<TestToken>& tokens, uint32_t statedSize)
 {
-    static LzhufTree tree;
-    LzhufTreeStart(tree);
+    static ReferenceTree tree;
+    tree.Start();
     LzhufPositionTable positions;
     LzhufPositionTableBuild(positions);
     std::vector<bool> bits;
     auto symbol = [&](int s) {
         std::vector<bool> path;
-        for (unsigned k = tree.parent[s + LZHUF_NODES]; k != LZHUF_ROOT; k = tree.parent[k]) path.push_back(k & 1);
+        for (unsigned k = tree.prnt[s + ReferenceTree::T]; k != ReferenceTree::R; k = tree.prnt[k]) path.push_back(k & 1);
         bits.insert(bits.end(), path.rbegin(), path.rend());
-        LzhufTreeUpdate(tree, s);
+        tree.Update(s);
     };
     for (const TestToken& t : tokens) {
         if (t.length == 1) {
