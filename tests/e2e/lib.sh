@@ -106,6 +106,7 @@ e2e_drive() {
     local script=$1 base
     base=$(basename "$script" .drv)
     cp "$E2E_DRIVER" "$RUN/e2e_driver.exe"
+    cp "$(dirname "$E2E_DRIVER")/e2e_hook.dll" "$RUN/e2e_hook.dll"
     timeout 240 wine "$RUN/e2e_driver.exe" "Z:\\$base.drv" "Z:\\$base.results" "Z:\\shots" \
         >"$RUN/$base.wine.log" 2>&1
     local status=$?

@@ -27,7 +27,8 @@ SETUPS=$E2E_WORK/setups
 # shellcheck source=scenarios.sh
 . "$E2E_HERE/scenarios.sh"
 
-for need in "$STUB_DIR/pinemarsh-stub.exe" "$E2E_DRIVER" "$STUB_DIR/examples/demo/Tidewright.exe"; do
+for need in "$STUB_DIR/pinemarsh-stub.exe" "$E2E_DRIVER" "$STUB_DIR/e2e_hook.dll" \
+    "$STUB_DIR/examples/demo/Tidewright.exe"; do
     if [ ! -f "$need" ]; then
         echo "missing $need: build the stub flavour first (scripts/build.sh)" >&2
         exit 1

@@ -159,6 +159,7 @@ text 110 welcome.hint
 text 115 welcome.folder
 click 6
 dialog Installing
+hook_progress
 text 105 progress.caption
 watch_progress 1002 progress
 dialog Finished
@@ -230,7 +231,10 @@ expect_finished() {
     [ -n "${CFG[samples_noun]}" ] && samples="Some ${CFG[samples_noun]} can be found in $FOLDER\\Samples\\n\\n"
     expect progress.caption "${CFG[progress_caption_format]/\%s/$PRODUCT}"
     expect progress.high "${CFG[total_bytes]}"
-    expect progress.maxpos "${CFG[total_bytes]}"
+    # The furthest and the last position the bar was given, as its thread
+    # handled them (what the driver could read in passing is only reported).
+    expect progress.given "${CFG[total_bytes]}"
+    expect progress.last "${CFG[total_bytes]}"
     expect finished.text "Setup is complete and $PRODUCT V${CFG[product_version]} is now installed on your computer!\\n\\n$PRODUCT is accessible through the Start Menu, under Pinemarsh.\\n\\n${samples}Click Finish."
     expect finished.box "Run $PRODUCT"
     expect finished.checked 1
@@ -423,7 +427,7 @@ caption confirm.caption
 msgtext confirm.text
 exists "${FOLDER}\${UNINST}" confirm.uninstaller_written
 click 6
-dialog Installing
+new_dialog Installing
 shot removal
 text 105 removal.caption
 enabled 2 removal.cancel_enabled
@@ -462,6 +466,7 @@ click 2
 msgbox
 click 7
 dialog Installing
+hook_progress
 text 105 progress.caption
 watch_progress 1002 progress
 dialog Finished
@@ -506,7 +511,7 @@ click 2
 msgbox
 exists "\${FOLDER}\\Samples" confirm.samples_made
 click 6
-dialog Installing
+new_dialog Installing
 text 105 removal.caption
 gone
 wait_exit exit
@@ -627,8 +632,8 @@ wait_class \${CLASS}
 running app app.running_before
 $(drv_install clear | sed -n '/^start/,/^click 6$/p')
 dialog Installing
+hook_progress
 wait_gone app app.exit
-exists "\${FOLDER}\\\${UNINST}" app.uninstaller_written_when_gone
 watch_progress 1002 progress
 dialog Finished
 dialogs finished.dialogs
@@ -666,7 +671,7 @@ shot cannot-write
 caption message.caption
 msgtext message.text
 click 1
-dialog Installing
+new_dialog Installing
 text 105 removal.caption
 gone
 wait_exit exit

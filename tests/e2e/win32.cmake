@@ -4,3 +4,9 @@ add_executable(e2e_driver
     ${CMAKE_CURRENT_LIST_DIR}/driver/driver.cpp
     ${CMAKE_CURRENT_LIST_DIR}/driver/probes.cpp)
 target_link_libraries(e2e_driver PRIVATE ole32 uuid)
+
+# Loaded into the setup program by the driver's message hooks: sees every
+# position the progress bar is given.
+add_library(e2e_hook SHARED ${CMAKE_CURRENT_LIST_DIR}/driver/progress_hook.cpp)
+set_target_properties(e2e_hook PROPERTIES PREFIX "" OUTPUT_NAME e2e_hook)
+target_link_libraries(e2e_hook PRIVATE user32)

@@ -17,6 +17,7 @@
 //   running NAME KEY           KEY=1 while the helper runs, else 0
 // Dialogs of the target (class #32770, visible)
 //   dialog CAPTION             wait for a dialog (not a message box) and make it current
+//   new_dialog CAPTION         the same, but never a dialog that was current before
 //   msgbox                     wait for a message box and make it current
 //   gone                       wait until the current dialog has closed
 //   dialogs KEY                KEY=number of dialogs and message boxes of the target on screen
@@ -24,7 +25,10 @@
 //   caption KEY | msgtext KEY | text ID KEY | has ID KEY | enabled ID KEY
 //   checked ID KEY | size ID KEY (pixels "w h") | progress ID KEY (.pos .low .high)
 //   wait_progress ID [ABOVE]   wait until the bar is past ABOVE (default: its low end)
-//   watch_progress ID KEY      sample the bar until the dialog closes; KEY.maxpos, KEY.high
+//   hook_progress              record, from inside the dialog's thread, every position
+//                              its progress bars are given (e2e_hook.dll beside the driver)
+//   watch_progress ID KEY      sample the bar until the dialog closes; KEY.maxpos, KEY.high,
+//                              and when hooked KEY.given (furthest given) and KEY.last
 // Screen
 //   shot NAME                  save SHOTDIR/NN-NAME.bmp (24 bpp) and keep it for pixel
 //   pixel X Y KEY              KEY=RRGGBB of the last shot
@@ -40,12 +44,14 @@
 // Other
 //   timeout SECONDS | poll MS | sleep MS | stamp KEY (ms since start) | echo KEY VALUE
 #include "probes.h"
+#include "progress_record.h"
 
 #include <objbase.h>
 #include <stdio.h>
 #include <stdlib.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,9 +66,12 @@ struct Driver {
     Screenshot lastShot;
     PROCESS_INFORMATION target = {};
     HWND dialog = NULL;
+    std::set<HWND> used;  // every dialog that was current
     std::map<std::string, HANDLE> helpers;
     std::map<std::string, HANDLE> locks;
     std::map<std::string, std::string> variables;
+    ProgressRecord* progress = NULL;
+    HHOOK hooks[2] = {};
     DWORD timeoutMs = 30000;
     DWORD pollMs = 25;
     LARGE_INTEGER started = {};
@@ -342,8 +351,8 @@ bool Run(Driver& d, const Words& w)
     }
 
     // Dialogs
-    if (cmd == "dialog" || cmd == "msgbox") {
-        if (!needRange(cmd == "dialog" ? 1 : 0, 1)) return false;
+    if (cmd == "dialog" || cmd == "new_dialog" || cmd == "msgbox") {
+        if (!needRange(cmd == "msgbox" ? 0 : 1, 1)) return false;
         if (!d.target.hProcess)
             return Fail(d, "no program started");
         const bool wantMessageBox = cmd == "msgbox";
@@ -355,7 +364,10 @@ bool Run(Driver& d, const Words& w)
                     continue;
                 if (!caption.empty() && WindowText(dialog) != caption)
                     continue;
+                if (cmd == "new_dialog" && d.used.count(dialog))
+                    continue;
                 d.dialog = dialog;
+                d.used.insert(dialog);
                 return true;
             }
             return false;
@@ -412,6 +424,33 @@ bool Run(Driver& d, const Words& w)
         }
         return true;
     }
+    if (cmd == "hook_progress") {
+        if (!need(0) || !NeedDialog(d)) return false;
+        if (!d.progress) {
+            HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0,
+                                                sizeof(ProgressRecord), PROGRESS_RECORD_NAME);
+            if (mapping)
+                d.progress = static_cast<ProgressRecord*>(
+                    MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(ProgressRecord)));
+            if (!d.progress)
+                return Fail(d, "cannot share the progress record");
+        }
+        d.progress->updates = 0;
+        d.progress->highest = -1;
+        d.progress->last = -1;
+        HMODULE hook = LoadLibraryA("e2e_hook.dll");
+        FARPROC getMessage = hook ? GetProcAddress(hook, "GetMessageHook@12") : NULL;
+        FARPROC sent = hook ? GetProcAddress(hook, "SentMessageHook@12") : NULL;
+        if (!getMessage || !sent)
+            return Fail(d, "cannot load e2e_hook.dll");
+        const DWORD thread = GetWindowThreadProcessId(d.dialog, NULL);
+        auto proc = [](FARPROC f) { return reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(f)); };
+        d.hooks[0] = SetWindowsHookExA(WH_GETMESSAGE, proc(getMessage), hook, thread);
+        d.hooks[1] = SetWindowsHookExA(WH_CALLWNDPROC, proc(sent), hook, thread);
+        if (!d.hooks[0] || !d.hooks[1])
+            return Fail(d, "cannot hook the dialog's thread");
+        return true;
+    }
     if (cmd == "progress" || cmd == "wait_progress" || cmd == "watch_progress") {
         if (!(cmd == "wait_progress" ? needRange(1, 2) : need(2)) || !NeedDialog(d)) return false;
         HWND bar = Control(d, w[1]);
@@ -449,6 +488,14 @@ bool Run(Driver& d, const Words& w)
         d.pollMs = poll;
         Put(d, w[2] + ".maxpos", maxPos);
         Put(d, w[2] + ".high", seenHigh);
+        if (d.hooks[0]) {
+            UnhookWindowsHookEx(d.hooks[0]);
+            UnhookWindowsHookEx(d.hooks[1]);
+            d.hooks[0] = d.hooks[1] = NULL;
+            Put(d, w[2] + ".given", d.progress->highest);
+            Put(d, w[2] + ".last", d.progress->last);
+            Put(d, w[2] + ".updates", d.progress->updates);
+        }
         return ok;
     }
 
