@@ -57,10 +57,10 @@ nlohmann::ordered_json EntryJson(const DirRecord& r)
         e["value_hex"] = Hex(value, length);
         return e;
     }
-    e["data_offset"] = r.DataOffset;
-    e["stored_size"] = r.StoredSize;
-    e["unpacked_size"] = r.UnpackedSize;
-    e["placeholder_offset"] = r.PlaceholderOffset;
+    e["data_offset"] = int32_t(r.DataOffset);
+    e["stored_size"] = int32_t(r.StoredSize);
+    e["unpacked_size"] = int32_t(r.UnpackedSize);
+    e["placeholder_offset"] = int32_t(r.PlaceholderOffset);
     return e;
 }
 

@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ConfigRecord block;
     memset(&block, 0, sizeof(block));
-    memcpy(&block, data, size < sizeof(block) ? size : sizeof(block));
+    if (size > 0) memcpy(&block, data, size < sizeof(block) ? size : sizeof(block));
     // An odd byte after the block marks the input as a plain body, so that
     // the walks see the fuzzer's names rather than deciphered noise.
     if (size > sizeof(block) && (data[sizeof(block)] & 1)) EncodeConfigBlock(&block);

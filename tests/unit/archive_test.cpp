@@ -90,11 +90,11 @@ TEST_F(ArchiveTest, VectorArchiveListsAndExtractsItsEntries)
             continue;
         }
         EXPECT_EQ(record->Kind == ENTRY_STORED ? "stored" : "compressed", e["kind"].get<std::string>());
-        EXPECT_EQ(record->DataOffset, e["data_offset"].get<int32_t>());
-        EXPECT_EQ(record->StoredSize, e["stored_size"].get<int32_t>());
-        EXPECT_EQ(record->UnpackedSize, e["unpacked_size"].get<int32_t>());
-        EXPECT_EQ(record->PlaceholderOffset, e["placeholder_offset"].get<int32_t>());
-        EXPECT_EQ(ArchiveEntryUnpackedSize(name.c_str()), record->UnpackedSize);
+        EXPECT_EQ(int32_t(record->DataOffset), e["data_offset"].get<int32_t>());
+        EXPECT_EQ(int32_t(record->StoredSize), e["stored_size"].get<int32_t>());
+        EXPECT_EQ(int32_t(record->UnpackedSize), e["unpacked_size"].get<int32_t>());
+        EXPECT_EQ(int32_t(record->PlaceholderOffset), e["placeholder_offset"].get<int32_t>());
+        EXPECT_EQ(ArchiveEntryUnpackedSize(name.c_str()), int32_t(record->UnpackedSize));
         ASSERT_EQ(ArchiveExtractToFile(name.c_str(), path.c_str()), 1);
         EXPECT_EQ(Sha256(path), e["sha256"].get<std::string>());
     }
@@ -347,10 +347,10 @@ TEST_F(ArchiveTest, CopyingMainAndImagesMakesAnArchiveOfItsOwn)
         EXPECT_EQ(std::string(r->Name), entries[i].name);
         EXPECT_EQ(r->Kind, entries[i].kind == ENTRY_STORED ? ENTRY_STORED : ENTRY_COMPRESSED);
         EXPECT_EQ(r->XorKey, entries[i].xorKey);
-        EXPECT_EQ(r->UnpackedSize, entries[i].unpacked);
-        EXPECT_EQ(r->DataOffset, offset);
+        EXPECT_EQ(int32_t(r->UnpackedSize), entries[i].unpacked);
+        EXPECT_EQ(int32_t(r->DataOffset), offset);
         int32_t placeholder = entries[i].placeholder;
-        EXPECT_EQ(r->PlaceholderOffset, placeholder != 0 && placeholder < entries[i].unpacked ? placeholder : -1);
+        EXPECT_EQ(int32_t(r->PlaceholderOffset), placeholder != 0 && placeholder < entries[i].unpacked ? placeholder : -1);
         offset += r->StoredSize;
     }
     EXPECT_EQ(ArchiveFindEntry("File1", FIND_ENTRIES), nullptr);
@@ -382,7 +382,7 @@ TEST_F(ArchiveTest, WriterRecordRules)
         if (!c.added) continue;
         const DirRecord* r = ArchiveFindEntry(c.name, FIND_ENTRIES);
         ASSERT_NE(r, nullptr) << c.name;
-        EXPECT_EQ(r->PlaceholderOffset, c.recorded) << c.name;
+        EXPECT_EQ(int32_t(r->PlaceholderOffset), c.recorded) << c.name;
     }
 }
 
