@@ -189,11 +189,56 @@ uint8_t* CopyAcrossBlock(uint8_t* op, int32_t distance, int32_t length)
     return op;
 }
 
-// The symbol loop keeps the bit reader in locals; the slow paths (chunk
-// reads, ticks, block writes) work on the copy in D.
-void DecodeSymbols()
+inline void TopUpBits(uint64_t& bits, int32_t& count, const uint8_t*& cursor)
+{
+    uint64_t word;
+    memcpy(&word, cursor, 8);
+    bits |= __builtin_bswap64(word) >> count;
+    cursor += (63 - count) >> 3;
+    count |= BIT_BUFFER_LOW;
+}
+
+// Walks the tree by the bits and counts the symbol found.
+inline unsigned DecodeSymbol(uint64_t& bits, int32_t& count)
 {
     LzhufTree& t = D.tree;
+    unsigned c = t.child[LZHUF_ROOT];
+    while (c < static_cast<unsigned>(LZHUF_NODES)) {
+        c = t.child[c + static_cast<unsigned>(bits >> 63)];
+        bits <<= 1;
+        count--;
+    }
+    c -= LZHUF_NODES;
+    LzhufTreeUpdate(t, c);
+    return c;
+}
+
+// Returns the match distance, 1..4096.
+inline int32_t DecodeDistance(uint64_t& bits, int32_t& count)
+{
+    unsigned i = static_cast<unsigned>(bits >> 56);
+    int extra = D.positions.extra[i];
+    unsigned low = static_cast<unsigned>(bits >> (56 - extra)) & 63;
+    bits <<= 8 + extra;
+    count -= 8 + extra;
+    return static_cast<int32_t>((D.positions.upper[i] | low) + 1);
+}
+
+inline void CopyMatch(uint8_t* op, int32_t distance, int32_t length)
+{
+    const uint8_t* from = op - distance;
+    if (distance >= 8) {
+        for (int32_t k = 0; k < length; k += 8) memcpy(op + k, from + k, 8);
+    } else {
+        for (int32_t k = 0; k < length; k++) op[k] = from[k];
+    }
+}
+
+// The symbol loop keeps the bit reader in locals. Most symbols are decoded
+// in runs that are known in advance to need no input chunk, no block write,
+// no tick and no end test; the symbols between runs take every check.
+void DecodeSymbols()
+{
     uint8_t* op = OutStart;
     uint64_t bits = D.bits;
     int32_t count = D.count;
@@ -209,16 +254,41 @@ void DecodeSymbols()
             D.steps = 0;
             D.stepOutput = op;
             D.stepInput = cursor;
+            moved = 0;
             CallTick();
             if (D.failed) break;
         }
 
+        // A run may move half the bytes left before the next tick on each
+        // side, stays a whole match clear of the block end and stops short
+        // of the expected size.
+        int32_t share = (STEPS_PER_TICK - moved) / 2;
+        int32_t outRoom = static_cast<int32_t>(OutEnd - op) - LZHUF_MAX_MATCH;
+        uint32_t remaining = D.expected - produced;
+        if (outRoom > share) outRoom = share;
+        if (outRoom > 0 && static_cast<uint32_t>(outRoom) > remaining) outRoom = static_cast<int32_t>(remaining);
+        int32_t inRoom = static_cast<int32_t>(end - cursor) - 8;
+        if (inRoom > share) inRoom = share;
+        if (outRoom > 0 && inRoom > 0) {
+            uint8_t* const opLimit = op + outRoom;
+            const uint8_t* const inLimit = cursor + inRoom;
+            do {
+                TopUpBits(bits, count, cursor);
+                unsigned c = DecodeSymbol(bits, count);
+                if (c < 256) {
+                    *op++ = static_cast<uint8_t>(c);
+                } else {
+                    int32_t distance = DecodeDistance(bits, count);
+                    int32_t length = static_cast<int32_t>(c) - 253;
+                    CopyMatch(op, distance, length);
+                    op += length;
+                }
+            } while (op < opLimit && cursor < inLimit);
+            continue;
+        }
+
         if (end - cursor >= 8) {
-            uint64_t word;
-            memcpy(&word, cursor, 8);
-            bits |= __builtin_bswap64(word) >> count;
-            cursor += (63 - count) >> 3;
-            count |= BIT_BUFFER_LOW;
+            TopUpBits(bits, count, cursor);
         } else {
             D.bits = bits;
             D.count = count;
@@ -230,15 +300,7 @@ void DecodeSymbols()
             end = D.end;
         }
 
-        unsigned c = t.child[LZHUF_ROOT];
-        while (c < static_cast<unsigned>(LZHUF_NODES)) {
-            c = t.child[c + static_cast<unsigned>(bits >> 63)];
-            bits <<= 1;
-            count--;
-        }
-        c -= LZHUF_NODES;
-        LzhufTreeUpdate(t, c);
-
+        unsigned c = DecodeSymbol(bits, count);
         if (c < 256) {
             if (count < D.phantom) break;
             *op++ = static_cast<uint8_t>(c);
@@ -248,22 +310,11 @@ void DecodeSymbols()
             }
             continue;
         }
-
-        unsigned i = static_cast<unsigned>(bits >> 56);
-        int extra = D.positions.extra[i];
-        unsigned low = static_cast<unsigned>(bits >> (56 - extra)) & 63;
-        bits <<= 8 + extra;
-        count -= 8 + extra;
+        int32_t distance = DecodeDistance(bits, count);
         if (count < D.phantom) break;
-        int32_t distance = static_cast<int32_t>((D.positions.upper[i] | low) + 1);
         int32_t length = static_cast<int32_t>(c) - 253;
         if (op + length < OutEnd) {
-            const uint8_t* from = op - distance;
-            if (distance >= 8) {
-                for (int32_t k = 0; k < length; k += 8) memcpy(op + k, from + k, 8);
-            } else {
-                for (int32_t k = 0; k < length; k++) op[k] = from[k];
-            }
+            CopyMatch(op, distance, length);
             op += length;
         } else {
             op = CopyAcrossBlock(op, distance, length);
