@@ -52,8 +52,9 @@ e2e_make_soundings_data() {
     done
 }
 
-# builds SETUPS/NAME.exe with NAME.files, NAME.config and NAME.main (the
-# archive entry MAIN, which the installed uninstaller must start with).
+# Builds SETUPS/NAME.exe with NAME.files, NAME.config and NAME.entries: the
+# stub image MAIN, which the installed uninstaller must start with, and the
+# images whose painting the scenarios check.
 e2e_build_setup() {
     local name=$1 manifest=$2
     shift 2
@@ -64,7 +65,7 @@ e2e_build_setup() {
     e2e_file_table "$manifest" "$@" >"$SETUPS/$name.files"
     "$MKSETUP" config --json "$SETUPS/$name.exe" >"$SETUPS/$name.config" || return 1
     rm -rf "$SETUPS/$name.entries"
-    "$MKSETUP" extract "$SETUPS/$name.exe" -C "$SETUPS/$name.entries" MAIN || return 1
+    "$MKSETUP" extract "$SETUPS/$name.exe" -C "$SETUPS/$name.entries" MAIN BLUE DIMENSION LOGO || return 1
 }
 
 e2e_make_setups() {
@@ -315,6 +316,12 @@ expect_unregistered() {
     done
 }
 
+# An image on screen pixel for pixel, through the shared palette.
+expect_painted() {
+    expect "$1.mismatches" 0
+    [ "${R[$1.pixels]:-0}" -gt 0 ] || e2e_fail "$1: no pixels compared"
+}
+
 # Nothing on C: differs from the snapshot taken before the run.
 expect_tree_unchanged() {
     local before=$1 after=$2 changes
@@ -345,6 +352,8 @@ pixel 100 600 blue.2
 pixel 950 300 blue.3
 pixel 500 740 bottom.1
 pixel 700 760 bottom.2
+compare Z:\\DIMENSION Z:\\BLUE 10 12 dimension
+compare Z:\\LOGO Z:\\BLUE 849 615 logo
 $(drv_install | sed 1,3d)
 wait_class \${CLASS}
 $(drv_probe after)
@@ -355,7 +364,10 @@ click 2
 wait_exit uninstaller.exit
 EOF
 )
+    cp "$SETUPS/demo.entries/"{BLUE,DIMENSION,LOGO} "$RUN/"
     e2e_drive "$script"
+    expect_painted dimension
+    expect_painted logo
     expect top.1 $WHITE
     expect top.2 $WHITE
     expect blue.1 $BLUE_BAND
@@ -557,8 +569,8 @@ EOF
 }
 
 # An 8-bit palette display: the welcome dialog without folder and Browse
-# (201), the finished dialog 202 with its narrower check box; a cleared
-# check box starts nothing.
+# (201), the finished dialog 202 with its narrower check box, the images
+# painted through the palette; a cleared check box starts nothing.
 scenario_install_palette() {
     e2e_begin install_palette 800x600x8
     e2e_load_product demo
@@ -567,6 +579,7 @@ scenario_install_palette() {
 start Z:\setup.exe Z:\
 dialog Install
 shot welcome-8bit
+compare_mapped Z:\DIMENSION 10 12 dimension
 text 108 welcome.text
 has 110 welcome.has_hint
 has 114 welcome.has_browse
@@ -589,7 +602,13 @@ sleep 500
 has_class ${CLASS} program_started
 EOF
 )
+    cp "$SETUPS/demo.entries/DIMENSION" "$RUN/"
     e2e_drive "$script"
+    # Wine maps the image's colours to the nearest system colours here, so
+    # the check is that every colour index shows as one colour (painted
+    # through a palette, not dithered) and that the picture has its shape.
+    expect dimension.inconsistent 0
+    [ "${R[dimension.colours]:-0}" -ge 3 ] || e2e_fail "DIMENSION shows ${R[dimension.colours]:-no} colours on the 8-bit display"
     expect welcome.text "Welcome to the $PRODUCT setup program.\\n\\nThis setup will install $PRODUCT V${CFG[product_version]} on your computer, in the following directory:"
     expect welcome.has_hint 0
     expect welcome.has_browse 0

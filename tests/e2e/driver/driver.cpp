@@ -32,6 +32,11 @@
 // Screen
 //   shot NAME                  save SHOTDIR/NN-NAME.bmp (24 bpp) and keep it for pixel
 //   pixel X Y KEY              KEY=RRGGBB of the last shot
+//   compare BMP PALETTE X Y KEY  the last shot against an image painted at X,Y through
+//                              PALETTE's colour table: KEY.pixels, KEY.mismatches, KEY.first
+//   compare_mapped BMP X Y KEY on a palette display, where the system maps colours: each
+//                              colour index of the image shows as one colour on screen.
+//                              KEY.indices (used), KEY.inconsistent, KEY.colours (distinct)
 // Windows of any process
 //   wait_class CLASS | has_class CLASS KEY
 // Files, registry, shortcuts
@@ -508,6 +513,55 @@ bool Run(Driver& d, const Words& w)
         if (!need(3)) return false;
         long colour = d.lastShot.Pixel(atoi(w[1].c_str()), atoi(w[2].c_str()));
         Put(d, w[3], colour < 0 ? std::string("outside") : Hex6(colour));
+        return true;
+    }
+
+    if (cmd == "compare") {
+        if (!need(5)) return false;
+        Picture picture;
+        if (!LoadPicture(w[1], w[2], &picture))
+            return Fail(d, "cannot read the picture " + w[1]);
+        const int left = atoi(w[3].c_str()), top = atoi(w[4].c_str());
+        long mismatches = 0;
+        std::string first;
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                const long want = picture.pixels[static_cast<size_t>(y) * picture.width + x];
+                const long got = d.lastShot.Pixel(left + x, top + y);
+                if (want == got)
+                    continue;
+                if (mismatches++ == 0)
+                    first = std::to_string(x) + "," + std::to_string(y) + ": " +
+                            (got < 0 ? std::string("outside") : Hex6(got)) + " for " + Hex6(want);
+            }
+        }
+        Put(d, w[5] + ".pixels", static_cast<long>(picture.pixels.size()));
+        Put(d, w[5] + ".mismatches", mismatches);
+        Put(d, w[5] + ".first", first);
+        return true;
+    }
+
+    if (cmd == "compare_mapped") {
+        if (!need(4)) return false;
+        Picture picture;
+        if (!LoadPicture(w[1], w[1], &picture))
+            return Fail(d, "cannot read the picture " + w[1]);
+        const int left = atoi(w[2].c_str()), top = atoi(w[3].c_str());
+        std::map<int, std::set<long>> shown;
+        std::set<long> colours;
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                const long got = d.lastShot.Pixel(left + x, top + y);
+                shown[picture.indices[static_cast<size_t>(y) * picture.width + x]].insert(got);
+                colours.insert(got);
+            }
+        }
+        long inconsistent = 0;
+        for (auto& index : shown)
+            inconsistent += index.second.size() > 1 ? 1 : 0;
+        Put(d, w[4] + ".indices", static_cast<long>(shown.size()));
+        Put(d, w[4] + ".inconsistent", inconsistent);
+        Put(d, w[4] + ".colours", static_cast<long>(colours.size()));
         return true;
     }
 

@@ -189,6 +189,85 @@ bool SaveBitmap(const Screenshot& shot, const std::string& path)
     return fclose(out) == 0 && ok;
 }
 
+namespace {
+
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>* data)
+{
+    FILE* in = fopen(path.c_str(), "rb");
+    if (!in)
+        return false;
+    unsigned char buffer[65536];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, in)) > 0)
+        data->insert(data->end(), buffer, buffer + got);
+    fclose(in);
+    return true;
+}
+
+unsigned long Le(const std::vector<unsigned char>& d, size_t at, int bytes)
+{
+    unsigned long value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = (value << 8) | (at + i < d.size() ? d[at + i] : 0);
+    return value;
+}
+
+// The colour table of a BMP file (0x00RRGGBB each), empty for 24 bpp.
+std::vector<long> ColourTable(const std::vector<unsigned char>& d)
+{
+    std::vector<long> table;
+    const unsigned long headerSize = Le(d, 14, 4);
+    const unsigned bits = Le(d, 28, 2);
+    unsigned long count = Le(d, 46, 4) & 0xFFFF;
+    if (bits == 24)
+        return table;
+    if (count == 0)
+        count = 1ul << bits;
+    for (unsigned long i = 0; i < count; ++i) {
+        const size_t at = 14 + headerSize + 4 * i;
+        table.push_back((Le(d, at + 2, 1) << 16) | (Le(d, at + 1, 1) << 8) | Le(d, at, 1));
+    }
+    return table;
+}
+
+} // namespace
+
+bool LoadPicture(const std::string& path, const std::string& palette, Picture* picture)
+{
+    std::vector<unsigned char> d, p;
+    if (!ReadWholeFile(path, &d) || !ReadWholeFile(palette, &p) || Le(d, 0, 2) != 0x4D42)
+        return false;
+    const unsigned long headerSize = Le(d, 14, 4);
+    const int width = static_cast<int>(Le(d, 18, 4) & 0xFFFF);
+    const int height = static_cast<int>(Le(d, 22, 4) & 0xFFFF);
+    const unsigned bits = Le(d, 28, 2);
+    if (bits != 8 && bits != 24)
+        return false;
+    const std::vector<long> own = ColourTable(d);
+    const std::vector<long> table = ColourTable(p);
+    const size_t start = 14 + headerSize + 4 * own.size();
+    const size_t stride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
+    picture->width = width;
+    picture->height = height;
+    picture->pixels.assign(static_cast<size_t>(width) * height, -1);
+    picture->indices.assign(static_cast<size_t>(width) * height, -1);
+    for (int y = 0; y < height; ++y) {
+        const size_t row = start + static_cast<size_t>(height - 1 - y) * stride;
+        for (int x = 0; x < width; ++x) {
+            long colour;
+            if (bits == 24) {
+                colour = static_cast<long>(Le(d, row + 3 * x, 3));
+            } else {
+                const unsigned long index = Le(d, row + x, 1);
+                colour = index < table.size() ? table[index] : -1;
+                picture->indices[static_cast<size_t>(y) * width + x] = static_cast<int>(index);
+            }
+            picture->pixels[static_cast<size_t>(y) * width + x] = colour;
+        }
+    }
+    return true;
+}
+
 bool ReadRegistryString(const std::string& root, const std::string& key,
                         const std::string& value, std::string* text)
 {

@@ -37,6 +37,17 @@ struct Screenshot {
 bool CaptureScreen(Screenshot* shot);
 bool SaveBitmap(const Screenshot& shot, const std::string& path);
 
+// A BMP file as painted: 0x00RRGGBB per pixel, rows top-down. An image with
+// a colour table takes its colours from palette's table instead (the stub
+// paints every such image through the palette of the first one).
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<long> pixels;
+    std::vector<int> indices;  // colour-table index per pixel, -1 for 24 bpp
+};
+bool LoadPicture(const std::string& path, const std::string& palette, Picture* picture);
+
 // Registry. root is "HKLM" or "HKCU". A missing value or key gives false.
 bool ReadRegistryString(const std::string& root, const std::string& key,
                         const std::string& value, std::string* text);
