@@ -32,6 +32,8 @@ extern int32_t LzhufBytesWritten;
 
 // For the next decode only: deliver into memory from address, at most room
 // bytes, instead of writing to the destination file. Null selects the file.
+// A stream stating more than room bytes fails without output; a (damaged)
+// stream whose last match runs past room is cut there and fails.
 void LzhufSetMemoryDestination(uint8_t* address, int32_t room);
 
 // Decodes one stream from source (positioned at its first chunk) into
@@ -40,6 +42,11 @@ void LzhufSetMemoryDestination(uint8_t* address, int32_t room);
 // holds; 0 on a damaged or short stream, on output that does not fit the
 // memory room or the file, and on abort. What was decoded before the
 // failure has been delivered.
+//
+// The decoder reads ahead of the bits it uses. Running out of input, or
+// meeting a damaged chunk, only in that read-ahead is not a failure; using
+// a bit the stream does not hold is. The last chunk is read whenever bits
+// are still wanted, however few output bytes remain.
 int LzhufDecode(FileHandle source, FileHandle destination);
 
 // Stops the decode in progress; meant for the hooks, on the decoding thread.
