@@ -1,0 +1,97 @@
+#!/bin/bash
+# Install speed under Wine (a benchmark, not a test): a setup.exe made from
+# the LZHUF benchmark corpus (about 20 MB) is installed on a private Xvfb
+# display by the end-to-end driver, which reports the time from its click on
+# Finish in the welcome dialog to the finished dialog; beside it, the host
+# decoder's time for the same data (mksetup decompress).
+#
+# Usage: bench/install_speed.sh [HOST_BUILD_DIR [STUB_BUILD_DIR]]
+#        (default build/host and build/stub; both flavours must be built)
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+host=$(cd "${1:-$root/build/host}" && pwd)
+stub=$(cd "${2:-$root/build/stub}" && pwd)
+runs=${INSTALL_SPEED_RUNS:-3}
+
+MKSETUP=$host/builder/mksetup
+E2E_WORK=$host/bench/install_speed
+E2E_DRIVER=$stub/e2e_driver.exe
+for need in "$MKSETUP" "$host/bench/make_corpus" "$stub/pinemarsh-stub.exe" "$E2E_DRIVER" \
+    "$stub/examples/demo/Tidewright.exe"; do
+    [ -f "$need" ] || { echo "missing $need: build both flavours first (scripts/build.sh)" >&2; exit 1; }
+done
+# shellcheck source=../tests/e2e/lib.sh
+. "$root/tests/e2e/lib.sh"
+
+data=$E2E_WORK/data
+mkdir -p "$data"
+"$host/bench/make_corpus" "$data/Corpus.dat" || exit 1
+corpus_bytes=$(stat -c %s "$data/Corpus.dat")
+cat >"$data/corpus.toml" <<EOF
+[product]
+name = "Corpus"
+window_class = "TidewrightMainWindow"
+
+[shortcuts]
+desktop = false
+
+[[files]]
+name = "Uninst.exe"
+
+[[files]]
+name = "Tidewright.exe"
+
+[[files]]
+name = "Corpus.dat"
+EOF
+"$MKSETUP" build "$data/corpus.toml" --search "$stub/examples/demo" --stub "$stub/pinemarsh-stub.exe" \
+    -o "$data/setup.exe" >/dev/null || exit 1
+
+# The host decoder on the same data, best of three, file to file.
+"$MKSETUP" compress "$data/Corpus.dat" "$data/Corpus.lzh" >/dev/null || exit 1
+best_host=""
+for _ in 1 2 3; do
+    start=$(date +%s%N)
+    "$MKSETUP" decompress "$data/Corpus.lzh" "$data/Corpus.out" >/dev/null || exit 1
+    ms=$((($(date +%s%N) - start) / 1000000))
+    if [ -z "$best_host" ] || [ "$ms" -lt "$best_host" ]; then best_host=$ms; fi
+done
+cmp -s "$data/Corpus.dat" "$data/Corpus.out" || { echo "host decoder output differs" >&2; exit 1; }
+rm -f "$data/Corpus.out"
+
+e2e_make_pristine || exit 1
+e2e_begin install_speed
+cp "$data/setup.exe" "$RUN/setup.exe"
+{
+    echo "timeout 120"
+    for i in $(seq "$runs"); do
+        cat <<EOF
+start Z:\\setup.exe Z:\\
+dialog Install
+poll 1
+click 6
+stamp finish.$i
+dialog Installing
+stamp progress.$i
+gone
+stamp closed.$i
+dialog Finished
+stamp finished.$i
+poll 25
+click 1001
+click 6
+wait_exit exit.$i
+EOF
+    done
+} >"$RUN/speed.drv"
+e2e_drive "$RUN/speed.drv"
+[ "${#E2E_FAILURES[@]}" -eq 0 ] || exit 1
+
+echo "install speed: $(numfmt --to=iec "$corpus_bytes") corpus ($(stat -c %s "$data/setup.exe") bytes of setup.exe)"
+echo "  host decoder (mksetup decompress, best of 3): ${best_host} ms"
+for i in $(seq "$runs"); do
+    awk -v f="${R[finish.$i]}" -v p="${R[progress.$i]}" -v c="${R[closed.$i]}" -v d="${R[finished.$i]}" \
+        -v i="$i" 'BEGIN { printf "  under Wine, run %d: Finish to finished dialog %.0f ms " \
+            "(progress dialog shown after %.0f ms, open for %.0f ms)\n", i, d - f, p - f, c - p }'
+done
+echo "  target: 600 ms"
