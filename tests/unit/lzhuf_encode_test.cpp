@@ -161,6 +161,30 @@ TEST(LzhufEncode, ChunkBoundariesNearTheEndOfTheOutput)
     }
 }
 
+TEST(LzhufEncode, StreamsInsideAnArchiveIgnoreWhatFollows)
+{
+    // In an archive a stream is followed by other entries: the next one may
+    // even begin with a sound chunk header. Neither decoder may use it.
+    Bytes text = Text(60000, 70);
+    Bytes next;
+    ASSERT_TRUE(LzhufEncode(text.data(), 5000, next));
+    for (size_t size : {9u, 5000u, 30000u, 60000u}) {
+        SCOPED_TRACE(size);
+        Bytes data(text.begin(), text.begin() + size);
+        Bytes stream;
+        ASSERT_TRUE(LzhufEncode(data.data(), data.size(), stream));
+        for (const Bytes& after : {RandomBytes(20000, 71), next}) {
+            Bytes file = Concat(stream, after);
+            int result = 0;
+            EXPECT_TRUE(DecodeWithProduct(file, &result) == data);
+            EXPECT_EQ(result, 1);
+            LetterResult letter = LetterDecode(file);
+            EXPECT_TRUE(letter.ok);
+            EXPECT_TRUE(letter.output == data);
+        }
+    }
+}
+
 TEST(LzhufEncode, RefusesWhatNoStreamCanCarry)
 {
     for (size_t size = 1; size < 8; size++) {
