@@ -198,7 +198,10 @@ inline void TopUpBits(uint64_t& bits, int32_t& count, const uint8_t*& cursor)
     count |= BIT_BUFFER_LOW;
 }
 
-// Walks the tree by the bits and counts the symbol found.
+// Walks the tree by the bits and counts the symbol found. The tree stays a
+// Huffman tree of weights summing to at most 0x8000, so no code is longer
+// than 21 bits; with a position (at most 14) a symbol never needs more bits
+// than one top-up leaves in the buffer.
 inline unsigned DecodeSymbol(uint64_t& bits, int32_t& count)
 {
     LzhufTree& t = D.tree;
