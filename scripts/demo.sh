@@ -1,6 +1,8 @@
 #!/bin/sh
 # The first command of the README: installs what is missing, builds both
-# flavours and makes build/demo/TidewrightSetup.exe from the demo manifest.
+# flavours, makes build/demo/TidewrightSetup.exe from the demo manifest and
+# installs it under Wine. With --uninstall it runs the installed uninstaller
+# the same way (installing first when no earlier run left an install).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -14,3 +16,8 @@ mkdir -p "$root/build/demo"
     --search "$root/build/stub/examples/demo" \
     -o "$root/build/demo/TidewrightSetup.exe"
 echo "demo: built $root/build/demo/TidewrightSetup.exe"
+
+# Under Wine: in a window when $DISPLAY works, otherwise headless with the
+# end-to-end driver clicking through and a screenshot of each step.
+"$root/tests/e2e/demo_run.sh" "$root/build/demo/wine" "$root/build/host/builder/mksetup" \
+    "$root/build/stub" "$root/build/demo/TidewrightSetup.exe" ${1:+"$1"}

@@ -51,22 +51,29 @@ e2e_make_pristine() {
 # e2e_begin NAME [SCREEN]: a fresh run directory with its own copy of the
 # pristine prefix, its own Xvfb (default 1024x768x24), and a trap that stops
 # both whatever happens. Sets RUN (the directory), WINEPREFIX, DISPLAY.
+# E2E_REUSE=1 keeps the prefix of an earlier run of that name (the demo's
+# uninstall); E2E_HOST_DISPLAY=1 uses $DISPLAY instead of an Xvfb.
 e2e_begin() {
     local name=$1 screen=${2:-1024x768x24}
     RUN="$E2E_WORK/runs/$name"
     XVFB_PID=""
     E2E_FAILURES=()
-    [ -d "$RUN/prefix" ] && chmod -R u+w "$RUN/prefix" 2>/dev/null
-    rm -rf "$RUN"
-    mkdir -p "$RUN/shots" "$RUN/home"
     e2e_wine_env
     export HOME="$RUN/home"
     export WINEPREFIX="$RUN/prefix"
-    cp -a "$E2E_WORK/pristine/prefix" "$WINEPREFIX" || { echo "no pristine prefix in $E2E_WORK" >&2; exit 1; }
+    if [ -n "${E2E_REUSE:-}" ] && [ -d "$WINEPREFIX" ]; then
+        mkdir -p "$RUN/shots"
+    else
+        [ -d "$RUN/prefix" ] && chmod -R u+w "$RUN/prefix" 2>/dev/null
+        rm -rf "$RUN"
+        mkdir -p "$RUN/shots" "$RUN/home"
+        cp -a "$E2E_WORK/pristine/prefix" "$WINEPREFIX" || { echo "no pristine prefix in $E2E_WORK" >&2; exit 1; }
+    fi
     # Z: is the run directory: the setup program, the driver and its files.
     ln -sfn "$RUN" "$WINEPREFIX/dosdevices/z:"
     trap e2e_end EXIT
     trap 'exit 130' INT TERM
+    [ -n "${E2E_HOST_DISPLAY:-}" ] && return 0
 
     Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$RUN/display.txt" >"$RUN/xvfb.log" 2>&1 &
     XVFB_PID=$!
