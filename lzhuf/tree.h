@@ -21,9 +21,12 @@ inline int LzhufLengthSymbol(int length) { return length + 253; }
 // child[n] of an inner node is its first child (the second is child[n] + 1,
 // and first children always have even indices); of a leaf it is the symbol
 // plus LZHUF_NODES. parent[LZHUF_NODES + s] is the leaf holding symbol s.
-// weight[LZHUF_NODES] is a sentinel that ends the upward scans.
+// Weights stay sorted by node index; the entries from weight[LZHUF_NODES]
+// on are sentinels that end the upward scans.
+const int LZHUF_SENTINELS = 8;
+
 struct LzhufTree {
-    uint16_t weight[LZHUF_NODES + 1];
+    uint16_t weight[LZHUF_NODES + LZHUF_SENTINELS];
     uint16_t child[LZHUF_NODES];
     uint16_t parent[LZHUF_NODES + LZHUF_SYMBOLS];
 };
@@ -40,7 +43,7 @@ inline void LzhufTreeStart(LzhufTree& t)
         t.child[j] = static_cast<uint16_t>(i);
         t.parent[i] = t.parent[i + 1] = static_cast<uint16_t>(j);
     }
-    t.weight[LZHUF_NODES] = 0xFFFF;
+    for (int k = 0; k < LZHUF_SENTINELS; k++) t.weight[LZHUF_NODES + k] = 0xFFFF;
     t.parent[LZHUF_ROOT] = 0;
 }
 
@@ -85,7 +88,13 @@ inline void LzhufTreeUpdate(LzhufTree& t, int s)
     do {
         unsigned k = ++t.weight[c];
         if (k > t.weight[c + 1]) {
-            unsigned l = c + 1;
+            // l = the last of the nodes after c that are lighter than k. The
+            // next seven are compared at once: the run is usually short and
+            // its length varies, which a loop would mispredict.
+            const uint16_t* w = t.weight + c + 1;
+            unsigned lighter = (k > w[1]) | (k > w[2]) << 1 | (k > w[3]) << 2 | (k > w[4]) << 3 |
+                               (k > w[5]) << 4 | (k > w[6]) << 5 | (k > w[7]) << 6;
+            unsigned l = c + 1 + __builtin_ctz(~lighter);
             while (k > t.weight[l + 1]) l++;
             t.weight[c] = t.weight[l];
             t.weight[l] = static_cast<uint16_t>(k);
