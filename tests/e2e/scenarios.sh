@@ -241,6 +241,7 @@ expect_finished() {
     expect finished.checked 1
     expect finished.dialogs 1
     expect install.exit 0
+    expect install.exit.seen ""
 }
 
 # Every file in place byte for byte; the uninstaller is the stub image MAIN
@@ -414,6 +415,7 @@ EOF
     expect confirm.text "The setup is not finished! Do you really want to abort?"
     expect welcome.dialogs 1
     expect exit 0
+    expect exit.seen ""
     expect_tree_unchanged before after
     e2e_drive "$(e2e_script probe < <(drv_probe after))"
     expect_unregistered after
@@ -445,7 +447,6 @@ text 105 removal.caption
 enabled 2 removal.cancel_enabled
 progress 1002 removal.bar
 gone
-dialogs after.dialogs
 wait_exit exit
 EOF
 )
@@ -458,6 +459,7 @@ EOF
     expect removal.bar.pos 10
     expect removal.bar.high 10
     expect exit 0
+    expect exit.seen ""
     expect_tree_unchanged before after
     e2e_drive "$(e2e_script probe < <(drv_probe after))"
     expect_unregistered after
@@ -533,6 +535,7 @@ EOF
     expect confirm.samples_made 1
     expect removal.caption "Removing installed files:"
     expect exit 0
+    expect exit.seen ""
     expect_tree_unchanged before after
     e2e_drive "$(e2e_script probe < <(drv_probe after))"
     expect_unregistered after
@@ -562,6 +565,7 @@ EOF
     expect message.text "This setup program is truncated.  It's most likely that the download wasn't fully completed.  Please get a new copy."
     expect message.dialogs 1
     expect exit 0
+    expect exit.seen ""
     expect_tree_unchanged before after
     e2e_drive "$(e2e_script probe < <(drv_probe after))"
     expect_unregistered after
@@ -702,6 +706,7 @@ EOF
     expect_contains message.text "${NAMES[3]}"
     expect removal.caption "Removing installed files:"
     expect exit 0
+    expect exit.seen ""
     e2e_snapshot after
     local changes
     changes=$(e2e_tree_changes before after)
@@ -742,6 +747,7 @@ EOF
     expect remove.finished "The uninstall program has successfully removed the $PRODUCT ${CFG[product_version]} software from your computer.\\n\\nIf you would like to use this software again, you will need to run the setup program and re-install it.\\n\\nPress the OK button."
     expect remove.dialogs 1
     expect remove.exit 0
+    expect remove.exit.seen ""
     expect program_running 0
     expect_tree_unchanged before after
     expect_unregistered after
@@ -825,6 +831,8 @@ EOF
     expect again.finished "${R[remove.finished]:-<first run>}"
     expect again.dialogs 1
     expect again.exit 0
+    expect again.exit.seen ""
+    expect again.welcome "${R[remove.welcome]:-<first run>}"
     expect_tree_unchanged before after
     expect_unregistered after
     e2e_finish

@@ -11,7 +11,8 @@
 //
 // Processes
 //   start EXE [DIR]            start the program under test (the target)
-//   wait_exit KEY              wait for the target to end; KEY=exit code
+//   wait_exit KEY              wait for the target to end; KEY=exit code, KEY.seen=captions
+//                              of the dialogs that appeared meanwhile (| between them)
 //   spawn NAME EXE [DIR]       start a helper program
 //   wait_gone NAME KEY         wait for a helper to end; KEY=exit code
 //   running NAME KEY           KEY=1 while the helper runs, else 0
@@ -324,7 +325,19 @@ bool Run(Driver& d, const Words& w)
     if (cmd == "wait_exit") {
         if (!need(1)) return false;
         DWORD code = 0;
-        if (!WaitFor(d, "the program to end", false, [&] { return Exited(d.target.hProcess, &code); }))
+        std::set<HWND> known(d.used);
+        for (HWND dialog : ProcessDialogs(d.target.dwProcessId))
+            known.insert(dialog);
+        std::string seen;
+        const bool ok = WaitFor(d, "the program to end", false, [&] {
+            for (HWND dialog : ProcessDialogs(d.target.dwProcessId)) {
+                if (known.insert(dialog).second)
+                    seen += (seen.empty() ? "" : "|") + WindowText(dialog);
+            }
+            return Exited(d.target.hProcess, &code);
+        });
+        Put(d, w[1] + ".seen", seen);
+        if (!ok)
             return false;
         Put(d, w[1], static_cast<long>(code));
         return true;
