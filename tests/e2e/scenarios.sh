@@ -44,7 +44,7 @@ e2e_file_table() {
 e2e_make_soundings_data() {
     local data=$1 f
     mkdir -p "$data"
-    awk 'BEGIN { srand(7); for (i = 0; i < 280000; i++)
+    awk 'BEGIN { srand(7); for (i = 0; i < 560000; i++)
         printf "%06d %s %.3f %.3f\n", i, (rand() < 0.5 ? "ebb" : "flood"), rand() * 10, rand() * 360 }' \
         >"$data/Soundings.dat"
     for f in Soundings.chm notes1.txt notes2.txt notes3.txt notes4.txt notes5.txt notes6.txt notes7.txt Shoals.txt; do
