@@ -2,7 +2,9 @@
 //   decode/<kind>           MB/s of output, streams read from a file into memory
 //   encode/<parse>/<kind>   MB/s of input; ratio_pct = compressed / original
 // Kinds: text, binary, incompressible and all (the whole corpus). Each corpus
-// file is one stream, as an archive entry would be.
+// file is one stream, as an archive entry would be. Rates are per CPU second
+// of the (single) benchmark thread, so that other work on the machine
+// disturbs them less.
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
@@ -122,13 +124,13 @@ int main(int argc, char** argv)
 
     for (const Group& g : groups) {
         benchmark::RegisterBenchmark(("decode/" + g.name).c_str(), Decode, g)
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
+            ->Unit(benchmark::kMillisecond);
     }
     for (const Group& g : groups) {
         benchmark::RegisterBenchmark(("encode/optimal/" + g.name).c_str(), Encode, g, LzhufParse::Optimal)
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("encode/greedy/" + g.name).c_str(), Encode, g, LzhufParse::Greedy)
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
