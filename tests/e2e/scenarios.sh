@@ -39,7 +39,7 @@ e2e_file_table() {
     done
 }
 
-# Data of the Soundings product: a few MB of tide soundings (so that
+# Data of the Soundings product: about 14 MB of tide soundings (so that
 # extraction lasts long enough to be cancelled) and small notes.
 e2e_make_soundings_data() {
     local data=$1 f

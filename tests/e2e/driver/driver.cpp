@@ -31,7 +31,8 @@
 //   watch_progress ID KEY      sample the bar until the dialog closes; KEY.maxpos, KEY.high,
 //                              and when hooked KEY.given (furthest given) and KEY.last
 // Screen
-//   shot NAME                  save SHOTDIR/NN-NAME.bmp (24 bpp) and keep it for pixel
+//   shot NAME                  save SHOTDIR/NN-NAME.bmp (24 bpp, NN counting on from the
+//                              shots already there) and keep it for pixel and compare
 //   pixel X Y KEY              KEY=RRGGBB of the last shot
 //   compare BMP PALETTE X Y KEY  the last shot against an image painted at X,Y through
 //                              PALETTE's colour table: KEY.pixels, KEY.mismatches, KEY.first
@@ -692,7 +693,16 @@ int main(int argc, char** argv)
         fprintf(stderr, "e2e_driver: cannot open %s or %s\n", argv[1], argv[2]);
         return 2;
     }
+    // Shots of several runs in one directory keep one sequence.
     CreateDirectoryA(d.shotDir.c_str(), NULL);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((d.shotDir + "\\*.bmp").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do
+            ++d.shotCount;
+        while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
     CoInitialize(NULL);
     QueryPerformanceFrequency(&d.frequency);
     QueryPerformanceCounter(&d.started);
