@@ -77,14 +77,15 @@ e2e_begin() {
 
     Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$RUN/display.txt" >"$RUN/xvfb.log" 2>&1 &
     XVFB_PID=$!
-    local i
-    for i in $(seq 100); do
+    local _
+    for _ in $(seq 100); do
         [ -s "$RUN/display.txt" ] && break
         kill -0 "$XVFB_PID" 2>/dev/null || break
         sleep 0.1
     done
     [ -s "$RUN/display.txt" ] || { echo "Xvfb did not start (see $RUN/xvfb.log)" >&2; exit 1; }
-    export DISPLAY=":$(tr -d '\n' <"$RUN/display.txt")"
+    DISPLAY=":$(tr -d '\n' <"$RUN/display.txt")"
+    export DISPLAY
 }
 
 e2e_end() {
@@ -137,7 +138,8 @@ e2e_drive() {
 # The Linux path of a path in the prefix: C:\A\B -> $WINEPREFIX/drive_c/A/B.
 e2e_unix() {
     local path=$1 drive rest
-    drive=$(printf '%s' "${path:0:1}" | tr 'A-Z' 'a-z')
+    drive=${path:0:1}
+    drive=${drive,,}
     rest=${path:2}
     rest=${rest//\\//}
     if [ "$drive" = "z" ]; then
