@@ -2,8 +2,10 @@
 # Install speed under Wine (a benchmark, not a test): a setup.exe made from
 # the LZHUF benchmark corpus (about 20 MB) is installed on a private Xvfb
 # display by the end-to-end driver, which reports the time from its click on
-# Finish in the welcome dialog to the finished dialog; beside it, the host
-# decoder's time for the same data (mksetup decompress).
+# Finish in the welcome dialog to the finished dialog (and, within it, the
+# time from the first to the last progress-bar position, about the
+# extraction); beside it, the host decoder's time for the same data
+# (mksetup decompress).
 #
 # Usage: bench/install_speed.sh [HOST_BUILD_DIR [STUB_BUILD_DIR]]
 #        (default build/host and build/stub; both flavours must be built)
@@ -73,7 +75,8 @@ click 6
 stamp finish.$i
 dialog Installing
 stamp progress.$i
-gone
+hook_progress
+watch_progress 1002 bar.$i
 stamp closed.$i
 dialog Finished
 stamp finished.$i
@@ -91,7 +94,8 @@ echo "install speed: $(numfmt --to=iec "$corpus_bytes") corpus ($(stat -c %s "$d
 echo "  host decoder (mksetup decompress, best of 3): ${best_host} ms"
 for i in $(seq "$runs"); do
     awk -v f="${R[finish.$i]}" -v p="${R[progress.$i]}" -v c="${R[closed.$i]}" -v d="${R[finished.$i]}" \
-        -v i="$i" 'BEGIN { printf "  under Wine, run %d: Finish to finished dialog %.0f ms " \
-            "(progress dialog shown after %.0f ms, open for %.0f ms)\n", i, d - f, p - f, c - p }'
+        -v s="${R[bar.$i.span]}" -v i="$i" 'BEGIN {
+            printf "  under Wine, run %d: Finish to finished dialog %.0f ms (progress dialog shown after %.0f ms, " \
+                "open for %.0f ms; first to last bar position %.0f ms)\n", i, d - f, p - f, c - p, s }'
 done
 echo "  target: 600 ms"

@@ -29,7 +29,8 @@
 //   hook_progress              record, from inside the dialog's thread, every position
 //                              its progress bars are given (e2e_hook.dll beside the driver)
 //   watch_progress ID KEY      sample the bar until the dialog closes; KEY.maxpos, KEY.high,
-//                              and when hooked KEY.given (furthest given) and KEY.last
+//                              and when hooked KEY.given (furthest given), KEY.last and
+//                              KEY.span (ms from the first position given to the last)
 // Screen
 //   shot NAME                  save SHOTDIR/NN-NAME.bmp (24 bpp, NN counting on from the
 //                              shots already there) and keep it for pixel and compare
@@ -514,6 +515,10 @@ bool Run(Driver& d, const Words& w)
             Put(d, w[2] + ".given", d.progress->highest);
             Put(d, w[2] + ".last", d.progress->last);
             Put(d, w[2] + ".updates", d.progress->updates);
+            char span[32];
+            snprintf(span, sizeof span, "%.1f",
+                     (d.progress->lastTime - d.progress->firstTime) * 1000.0 / d.frequency.QuadPart);
+            Put(d, w[2] + ".span", span);
         }
         return ok;
     }

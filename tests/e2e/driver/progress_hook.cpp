@@ -33,7 +33,11 @@ void Note(HWND window, UINT message, WPARAM wParam)
     ProgressRecord* record = Record();
     if (!record)
         return;
-    record->updates++;
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    if (record->updates++ == 0)
+        record->firstTime = now.QuadPart;
+    record->lastTime = now.QuadPart;
     record->last = static_cast<LONG>(wParam);
     if (record->last > record->highest)
         record->highest = record->last;

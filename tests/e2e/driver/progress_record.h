@@ -11,6 +11,8 @@ struct ProgressRecord {
     volatile LONG updates;  // PBM_SETPOS messages handled
     volatile LONG highest;  // the furthest position given
     volatile LONG last;     // the last position given
+    LONGLONG firstTime;     // QueryPerformanceCounter at the first and the last
+    LONGLONG lastTime;      // position given
 };
 
 #endif
