@@ -399,6 +399,7 @@ click 7
 msgbox
 shot confirm
 caption confirm.caption
+owner confirm.owner
 msgtext confirm.text
 click 7
 gone
@@ -412,6 +413,7 @@ EOF
 )
     e2e_drive "$script"
     expect confirm.caption "Confirm"
+    expect confirm.owner "Install"
     expect confirm.text "The setup is not finished! Do you really want to abort?"
     expect welcome.dialogs 1
     expect exit 0
@@ -438,6 +440,7 @@ click 2
 msgbox
 shot confirm
 caption confirm.caption
+owner confirm.owner
 msgtext confirm.text
 exists "${FOLDER}\${UNINST}" confirm.uninstaller_written
 click 6
@@ -452,6 +455,7 @@ EOF
 )
     e2e_drive "$script"
     expect confirm.caption "Confirm"
+    expect confirm.owner "Installing"
     expect confirm.text "The setup is not finished! Do you really want to abort?"
     expect confirm.uninstaller_written 1
     expect removal.caption "Removing installed files:"
@@ -553,6 +557,7 @@ start Z:\setup.exe Z:\
 msgbox
 shot truncated
 caption message.caption
+owner message.owner
 msgtext message.text
 dialogs message.dialogs
 click 1
@@ -562,6 +567,7 @@ EOF
     truncate -s -1 "$RUN/setup.exe"
     e2e_drive "$script"
     expect message.caption "Install"
+    expect message.owner "Install"
     expect message.text "This setup program is truncated.  It's most likely that the download wasn't fully completed.  Please get a new copy."
     expect message.dialogs 1
     expect exit 0
@@ -692,6 +698,7 @@ dialog Installing
 msgbox
 shot cannot-write
 caption message.caption
+owner message.owner
 msgtext message.text
 click 1
 new_dialog Installing
@@ -704,6 +711,7 @@ EOF
 )
     e2e_drive "$script"
     expect_contains message.text "${NAMES[3]}"
+    expect message.owner "Installing"
     expect removal.caption "Removing installed files:"
     expect exit 0
     expect exit.seen ""

@@ -23,7 +23,7 @@
 //   gone                       wait until the current dialog has closed
 //   dialogs KEY                KEY=number of dialogs and message boxes of the target on screen
 //   click ID                   wait until control ID is enabled, then click it
-//   caption KEY | msgtext KEY | text ID KEY | has ID KEY | enabled ID KEY
+//   caption KEY | owner KEY (its owner's caption) | msgtext KEY | text ID KEY | has ID KEY | enabled ID KEY
 //   checked ID KEY | size ID KEY (pixels "w h") | progress ID KEY (.pos .low .high)
 //   wait_progress ID [ABOVE]   wait until the bar is past ABOVE (default: its low end)
 //   hook_progress              record, from inside the dialog's thread, every position
@@ -415,9 +415,14 @@ bool Run(Driver& d, const Words& w)
         PostMessageA(button, BM_CLICK, 0, 0);
         return true;
     }
-    if (cmd == "caption" || cmd == "msgtext") {
+    if (cmd == "caption" || cmd == "msgtext" || cmd == "owner") {
         if (!need(1) || !NeedDialog(d)) return false;
-        Put(d, w[1], cmd == "caption" ? WindowText(d.dialog) : MessageBoxText(d.dialog));
+        if (cmd == "owner") {
+            HWND owner = GetWindow(d.dialog, GW_OWNER);
+            Put(d, w[1], owner ? WindowText(owner) : std::string("<none>"));
+        } else {
+            Put(d, w[1], cmd == "caption" ? WindowText(d.dialog) : MessageBoxText(d.dialog));
+        }
         return true;
     }
     if (cmd == "text" || cmd == "has" || cmd == "enabled" || cmd == "checked" || cmd == "size") {
