@@ -27,7 +27,18 @@ folder_name=$(printf '%s\n' "$config" | sed -n 's/^ *"folder_name": "\(.*\)",\{0
 uninstaller=$(printf '%s\n' "$config" | sed -n '/"file_list"/{n;s/^ *"\(.*\)",\{0,1\}$/\1/p;}')
 folder="C:\\Program Files\\$folder_name"
 
-if [ -n "${DISPLAY:-}" ] && timeout 5 xdpyinfo >/dev/null 2>&1; then
+# A display works when xdpyinfo can talk to it, or, without xdpyinfo, when a
+# local display has its socket.
+display_works() {
+    [ -n "${DISPLAY:-}" ] || return 1
+    if command -v xdpyinfo >/dev/null 2>&1; then
+        timeout 5 xdpyinfo >/dev/null 2>&1
+    else
+        local number=${DISPLAY#*:}
+        [ -S "/tmp/.X11-unix/X${number%%.*}" ]
+    fi
+}
+if display_works; then
     export E2E_HOST_DISPLAY=1
 fi
 e2e_make_pristine || exit 1
