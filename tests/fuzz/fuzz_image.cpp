@@ -30,8 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int imageWidth = size > 6 ? 1 + data[5] % 300 : 64;
     int imageHeight = size > 6 ? 1 + data[6] % 300 : 10;
     int x = place.x, y = place.y;
+    // Every copy moves left by the image's width, every row up by its height:
+    // the walk must end within that many steps.
+    long across = (place.x > 0 ? place.x : 0) / imageWidth + 2;
+    long down = (place.y > 0 ? place.y : 0) / imageHeight + 2;
+    long bound = across * down;
     long steps = 0;
-    while (NextTilePosition(place.mode, place.x, imageWidth, imageHeight, &x, &y))
-        if (++steps > 10000000) abort();
+    while (NextTilePosition(place.mode, place.x, imageWidth, imageHeight, &x, &y)) {
+        if (++steps > bound) abort();
+        // A leftward copy always starts right of -width; only a row start may not.
+        if (x <= -imageWidth && x != place.x) abort();
+    }
     return 0;
 }
