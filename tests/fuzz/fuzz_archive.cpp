@@ -2,15 +2,48 @@
 // extraction to memory and to a file, and copying entries into a new archive.
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <vector>
 
 #include "archive/archive.h"
+#include "crypt/pc1.h"
 #include "fuzz_support.h"
+#include "lzhuf/lzhuf.h"
+
+// An input that starts with this tag holds its trailer in plain text, and
+// the target enciphers it: a mutation of an enciphered trailer almost never
+// deciphers to records, so only plain inputs reach odd offsets and sizes.
+static const char PLAIN_TAG[] = "PLAIN";
+static const size_t PLAIN_TAG_SIZE = sizeof(PLAIN_TAG) - 1;
+
+static const std::string& WriteArchive(const uint8_t* data, size_t size)
+{
+    if (size < PLAIN_TAG_SIZE || memcmp(data, PLAIN_TAG, PLAIN_TAG_SIZE) != 0)
+        return WriteScratch("archive", data, size);
+    std::vector<uint8_t> file(data + PLAIN_TAG_SIZE, data + size);
+    size_t records = file.size() / DIR_RECORD_SIZE;
+    if (records > 0) {
+        // The last record's Count says how long the trailer is.
+        size_t n = file[file.size() - DIR_RECORD_SIZE];
+        if (n < 1) n = 1;
+        if (n > records) n = records;
+        if (n > static_cast<size_t>(ARCHIVE_MAX_RECORDS)) n = ARCHIVE_MAX_RECORDS;
+        Pc1SetKey(ARCHIVE_KEY);
+        Pc1Crypt(file.data() + file.size() - n * DIR_RECORD_SIZE, static_cast<int32_t>(n * DIR_RECORD_SIZE), 1);
+    }
+    return WriteScratch("archive", file.data(), file.size());
+}
+
+static int64_t SizeOf(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? info.st_size : -1;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string& path = WriteScratch("archive", data, size);
+    const std::string& path = WriteArchive(data, size);
     if (ArchiveOpen(path.c_str()) == INVALID_FILE_HANDLE) return 0;
     if (ArchiveEntryCount < 1 || ArchiveEntryCount > ARCHIVE_MAX_RECORDS) abort();
 
@@ -26,14 +59,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // the limit is caught.
         int32_t limit = unpacked < 0 ? 0 : (unpacked > (1 << 20) ? (1 << 20) : unpacked);
         std::vector<uint8_t> memory(static_cast<size_t>(limit));
-        ArchiveExtractToMemory(name, memory.data(), limit);
+        int inMemory = ArchiveExtractToMemory(name, memory.data(), limit);
+        if (inMemory && record->Kind != ENTRY_STORED && (LzhufBytesWritten < 0 || LzhufBytesWritten > limit)) abort();
+        // Half the room: a compressed entry must fail rather than overrun.
+        std::vector<uint8_t> half(static_cast<size_t>(limit / 2));
+        ArchiveExtractToMemory(name, half.data(), limit / 2);
 
         uint8_t value[VALUE_MAX_LENGTH];
         int32_t length = -1;
         ArchiveReadValue(name, value, &length);
         if (length < 0 || length > VALUE_MAX_LENGTH) abort();
 
-        ArchiveExtractToFile(name, ScratchPath("out").c_str());
+        // A file extraction that succeeds delivers exactly what the record
+        // promises: the unpacked size of a stream, the stored size of stored data.
+        if (ArchiveExtractToFile(name, ScratchPath("out").c_str()) && record->Kind != ENTRY_VALUE) {
+            int64_t expected = record->Kind == ENTRY_STORED ? record->StoredSize : record->UnpackedSize;
+            if (SizeOf(ScratchPath("out")) != expected) abort();
+        }
         ArchiveCopyEntry(name, 0);
     }
     int copied = ArchiveWriteCount;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "crypt/pc1.h"
 #include "lzhuf/encode.h"
 #include "setup/config_block.h"
 
@@ -91,6 +92,17 @@ static Bytes Archive(const Bytes& front, const std::vector<Entry>& entries)
     return out;
 }
 
+// The form fuzz_archive enciphers itself: a tag, then the archive with its
+// trailer of n records deciphered.
+static Bytes PlainArchive(Bytes archive, size_t n)
+{
+    Pc1SetKey(ARCHIVE_KEY);
+    Pc1Crypt(archive.data() + archive.size() - n * DIR_RECORD_SIZE, static_cast<int32_t>(n * DIR_RECORD_SIZE), 0);
+    Bytes out = {'P', 'L', 'A', 'I', 'N'};
+    out.insert(out.end(), archive.begin(), archive.end());
+    return out;
+}
+
 static Bytes Bmp(int width, int height, int bits)
 {
     int colors = bits == 24 ? 0 : 1 << bits;
@@ -131,7 +143,15 @@ int main(int argc, char** argv)
     Seed("archive", "uninstaller", Archive(Bytes(100, 'x'), uninstaller));
     std::vector<Entry> full;
     for (int i = 0; i < ARCHIVE_MAX_RECORDS; i++) full.push_back({"File" + std::to_string(i), Text(40 + 13 * i)});
-    Seed("archive", "thirty-two", Archive({}, full));
+    Bytes thirtyTwo = Archive({}, full);
+    Seed("archive", "thirty-two", thirtyTwo);
+    Seed("archive", "plain-thirty-two", PlainArchive(thirtyTwo, ARCHIVE_MAX_RECORDS));
+    Seed("archive", "plain-uninstaller", PlainArchive(Archive(Bytes(100, 'x'), uninstaller), uninstaller.size()));
+    // Compressed entries (every second one) around the chunk size and odd.
+    std::vector<Entry> odd;
+    for (size_t size : {1, 0, 10239, 10239, 10240, 10241, 20481, 7})
+        odd.push_back({"Odd" + std::to_string(odd.size()), Text(size)});
+    Seed("archive", "plain-odd-sizes", PlainArchive(Archive(Bytes(9, 'f'), odd), odd.size()));
 
     auto stream = [](const Bytes& data, int32_t room) {
         Bytes seed = {static_cast<uint8_t>(room), static_cast<uint8_t>(room >> 8)};
