@@ -60,15 +60,19 @@ run_in_window() {
     wineserver -w
 }
 
+# A pause before each screenshot lets the dialog finish painting.
 install_steps() {
     cat <<'EOF'
 start Z:\setup.exe Z:\
 dialog Install
+sleep 400
 shot welcome
 click 6
 dialog Installing
+sleep 400
 shot installing
 dialog Finished
+sleep 400
 shot finished
 click 6
 wait_exit install.exit
@@ -82,14 +86,17 @@ uninstall_steps() {
     cat <<'EOF'
 start "${FOLDER}\${UNINST}" "${FOLDER}"
 dialog Uninstall
+sleep 400
 shot uninstall-welcome
 click 1
 dialog Finished
+sleep 400
 shot uninstall-finished
 click 1
 wait_exit uninstall.exit
 wait_absent C:\DelUS.bat
 wait_absent "${FOLDER}"
+sleep 400
 shot uninstalled
 EOF
 }
