@@ -75,6 +75,8 @@ e2e_begin() {
     trap 'exit 130' INT TERM
     [ -n "${E2E_HOST_DISPLAY:-}" ] && return 0
 
+    # A display number left from an earlier run must not be mistaken for this one's.
+    rm -f "$RUN/display.txt"
     Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$RUN/display.txt" >"$RUN/xvfb.log" 2>&1 &
     XVFB_PID=$!
     local _
