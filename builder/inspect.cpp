@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include "ui/image_rules.h"
+
 long FindConfigBlock(const std::vector<uint8_t>& bytes)
 {
     long fallback = -1;
@@ -86,6 +88,31 @@ std::string VerifyEntry(const std::string& file, const DirRecord& record)
     if (record.Kind == ENTRY_STORED) return "cannot be read whole";
     return "compressed stream is damaged: decoded " + std::to_string(delivered) + " of " +
            std::to_string(record.UnpackedSize) + " bytes";
+}
+
+std::string VerifyConfigBlock(const std::vector<uint8_t>& bytes, long at)
+{
+    if (at < 0 || static_cast<uint64_t>(at) + sizeof(ConfigRecord) > bytes.size())
+        return "configuration block at " + std::to_string(at) + " lies outside the file";
+    ConfigRecord block;
+    std::memcpy(&block, bytes.data() + at, sizeof(block));
+    DecodeConfigBlock(&block);
+    const char* fault = ConfigBlockFault(&block);
+    return fault ? "configuration block at " + std::to_string(at) + " is damaged: " + fault : "";
+}
+
+std::string VerifyImageEntry(const DirRecord& record)
+{
+    std::string name(record.Name, strnlen(record.Name, sizeof(record.Name)));
+    int32_t size = ArchiveEntryUnpackedSize(name.c_str());
+    if (size < 0) return "not an image entry";
+    std::vector<uint8_t> image(static_cast<size_t>(size));
+    if (!ArchiveExtractToMemory(name.c_str(), image.data(), size)) return "cannot be read whole";
+    PreparedImage prepared;
+    if (!PrepareImage(image.data(), static_cast<uint32_t>(image.size()), &prepared))
+        return "not a BMP the setup can paint (its header, colour table or pixel bits do not fit its " +
+               std::to_string(size) + " bytes)";
+    return "";
 }
 
 bool IsSafeOutputName(const std::string& name)

@@ -24,6 +24,14 @@ nlohmann::ordered_json ConfigJson(const ConfigRecord& block);
 // compressed, decodes to exactly its UnpackedSize); else what is wrong.
 std::string VerifyEntry(const std::string& file, const DirRecord& record);
 
+// Empty when the configuration block at offset at of bytes deciphers to a
+// record a builder could have written; else what is wrong.
+std::string VerifyConfigBlock(const std::vector<uint8_t>& bytes, long at);
+
+// Empty when the start-up image entry of the open read archive is a BMP
+// the stub paints; else what is wrong. The entry must already verify.
+std::string VerifyImageEntry(const DirRecord& record);
+
 // Whether an entry name can be used as a file name inside a directory.
 bool IsSafeOutputName(const std::string& name);
 

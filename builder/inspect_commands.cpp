@@ -15,6 +15,7 @@
 #include "builder/commands.h"
 #include "builder/inspect.h"
 #include "setup/config_block.h"
+#include "ui/image_rules.h"
 
 namespace {
 
@@ -126,19 +127,47 @@ void Config(const std::string& file)
     ConfigRecord block;
     std::memcpy(&block, bytes.data() + at, sizeof(block));
     if (!DecodeConfigBlock(&block)) throw CommandError{file + ": configuration block cannot be deciphered"};
-    std::cout << ConfigJson(block).dump(1) << "\n";
+    // A damaged block deciphers to noise that is no UTF-8: shown replaced.
+    std::cout << ConfigJson(block).dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+    if (const char* fault = ConfigBlockFault(&block))
+        throw CommandError{file + ": configuration block is damaged: " + fault};
+}
+
+bool IsImageEntry(const std::string& name)
+{
+    for (const char* image : ImageEntryNames)
+        if (EqualNoCase(name.c_str(), image)) return true;
+    return false;
 }
 
 void Verify(const std::string& file)
 {
     OpenOrFail(file);
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     bool sound = true;
+    auto report = [&sound](const std::string& name, const std::string& kind, const std::string& problem) {
+        std::printf("%-15s %-10s %s\n", name.c_str(), kind.c_str(), problem.empty() ? "ok" : problem.c_str());
+        sound = sound && problem.empty();
+    };
+    // The front ends where the first entry's data begins.
+    uint64_t front = bytes.size();
+    const DirRecord* main = ArchiveFindEntry("MAIN", FIND_ENTRIES);
     for (int32_t i = 0; i < ArchiveEntryCount; i++) {
         const DirRecord& r = *ArchiveRecordAt(i);
         std::string problem = VerifyEntry(file, r);
-        std::printf("%-15s %-10s %s\n", RecordName(r).c_str(), KindName(r).c_str(), problem.empty() ? "ok" : problem.c_str());
-        sound = sound && problem.empty();
+        if (problem.empty() && r.Kind != ENTRY_VALUE && IsImageEntry(RecordName(r))) problem = VerifyImageEntry(r);
+        // The uninstaller is written from MAIN: its block must be sound too.
+        if (problem.empty() && &r == main && r.Kind == ENTRY_STORED && r.PlaceholderOffset >= 0)
+            problem = VerifyConfigBlock(bytes, static_cast<long>(r.DataOffset) + r.PlaceholderOffset);
+        if (r.Kind != ENTRY_VALUE && r.DataOffset >= 0 && static_cast<uint64_t>(r.DataOffset) < front) front = r.DataOffset;
+        report(RecordName(r), KindName(r), problem);
     }
+    // A setup program's front is the stub with its own block, where MAIN
+    // holds it (its marker may be what was damaged).
+    long block = FindConfigBlock(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(front)));
+    if (block < 0 && main && main->PlaceholderOffset >= 0) block = main->PlaceholderOffset;
+    if (block >= 0) report("(front)", "config", VerifyConfigBlock(bytes, block));
     ArchiveClose(ArchiveReadHandle);
     if (!sound) throw CommandError{file + ": damaged entries (see above)"};
 }

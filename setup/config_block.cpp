@@ -46,6 +46,41 @@ const char* FileListName(const ConfigRecord* block, int32_t index)
     }
 }
 
+static int Terminated(const char* field, int width)
+{
+    for (int i = 0; i < width; i++)
+        if (!field[i]) return 1;
+    return 0;
+}
+
+const char* ConfigBlockFault(const ConfigRecord* block)
+{
+    if (MarkerOf(block) != CONFIG_MARKER || block->BodyLength <= 0 || block->BodyLength > CONFIG_BODY_LENGTH)
+        return "no valid head";
+    if (block->FileCount < 1 || !FileListName(block, block->FileCount - 1)) return "FileCount does not match FileList";
+    struct Text {
+        const char* field;
+        int width;
+    };
+    const Text texts[] = {
+        {block->ProductName, sizeof(block->ProductName)},
+        {block->ProductVersion, sizeof(block->ProductVersion)},
+        {block->TitleText, sizeof(block->TitleText)},
+        {block->SubtitleText, sizeof(block->SubtitleText)},
+        {block->FooterText, sizeof(block->FooterText)},
+        {block->FolderName, sizeof(block->FolderName)},
+        {block->SubFolderName, sizeof(block->SubFolderName)},
+        {block->AppWindowClass, sizeof(block->AppWindowClass)},
+        {block->SamplesNoun, sizeof(block->SamplesNoun)},
+        {block->StartupArguments, sizeof(block->StartupArguments)},
+        {block->UninstallShortcutFormat, sizeof(block->UninstallShortcutFormat)},
+        {block->ProgressCaptionFormat, sizeof(block->ProgressCaptionFormat)},
+    };
+    for (const Text& text : texts)
+        if (!Terminated(text.field, text.width)) return "a text runs past its field";
+    return 0;
+}
+
 static char LowerAscii(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;

@@ -70,6 +70,13 @@ int DecodeConfigBlock(ConfigRecord* block);
 // head and enciphers the body in place under the default key.
 void EncodeConfigBlock(ConfigRecord* block);
 
+// Why a deciphered block cannot be what a builder wrote, or null when it
+// can: FileCount from 1 to the names the list holds, and every text ending
+// inside its field. A block damaged in the file deciphers to noise from the
+// damaged byte on, which these checks catch unless only the last fields
+// (FileCount onwards) were hit.
+const char* ConfigBlockFault(const ConfigRecord* block);
+
 // Returns name number index of FileList (0 = the first), or null when the
 // list ends before it: a walk never leaves the 512 bytes of the field,
 // whatever FileCount says, and a name must end with its NUL inside them.

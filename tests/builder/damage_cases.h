@@ -1,0 +1,30 @@
+// Damaged setup programs made from an intact one: the cases shared by the
+// host test of mksetup (damage_test.cpp) and the end-to-end scenarios, which
+// make them with the damage_setup tool.
+#ifndef PINEMARSH_TESTS_BUILDER_DAMAGE_CASES_H
+#define PINEMARSH_TESTS_BUILDER_DAMAGE_CASES_H
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+typedef std::vector<uint8_t> Bytes;
+
+struct DamageCase {
+    const char* name;
+    const char* what;
+    // What `mksetup verify` says: a part of its output, or null when the
+    // damage lies where verify cannot see it (verify then passes).
+    const char* verify;
+};
+
+extern const std::vector<DamageCase> DamageCases;
+
+// The setup program setup (an intact one, as mksetup builds it) with the
+// damage of case name; writes scratch files next to scratchPath. Throws
+// std::runtime_error for an unknown case or a setup that lacks what the
+// case needs.
+Bytes MakeDamaged(const std::string& name, const Bytes& setup, const std::string& scratchPath);
+
+#endif

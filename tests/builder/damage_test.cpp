@@ -1,0 +1,114 @@
+// Damaged setup programs made from the demo: mksetup verify names every
+// damage it can see and fails; no inspection command crashes on any of them.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "damage_cases.h"
+#include "test_support.h"
+
+namespace {
+
+struct CommandResult {
+    int status;  // exit status, -1 for a signal
+    std::string out;
+};
+
+CommandResult Mksetup(const std::string& arguments)
+{
+    const std::string command = std::string(PINEMARSH_MKSETUP) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    size_t n;
+    while (pipe && (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
+    const int status = pipe ? pclose(pipe) : -1;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+class Damage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir_ = new ScratchDir;
+        const CommandResult build = Mksetup("build " + std::string(PINEMARSH_DEMO_DIR) + "/tidewright.toml --search " +
+                                  PINEMARSH_DEMO_BUILD_DIR + " --quiet -o " + dir_->Path("setup.exe"));
+        ASSERT_EQ(build.status, 0) << build.out;
+        setup_ = ReadFileBytes(dir_->Path("setup.exe"));
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete dir_;
+        dir_ = nullptr;
+    }
+
+    static ScratchDir* dir_;
+    static Bytes setup_;
+};
+
+ScratchDir* Damage::dir_ = nullptr;
+Bytes Damage::setup_;
+
+TEST_F(Damage, TheIntactDemoVerifies)
+{
+    const CommandResult verify = Mksetup("verify " + dir_->Path("setup.exe"));
+    EXPECT_EQ(verify.status, 0) << verify.out;
+    EXPECT_NE(verify.out.find("(front)         config     ok"), std::string::npos) << verify.out;
+}
+
+TEST_F(Damage, VerifyNamesTheDamageAndFails)
+{
+    for (const DamageCase& c : DamageCases) {
+        const std::string path = dir_->Path(std::string(c.name) + ".exe");
+        Bytes damaged;
+        ASSERT_NO_THROW(damaged = MakeDamaged(c.name, setup_, dir_->Path("scratch")));
+        ASSERT_NE(damaged, setup_) << c.name;
+        WriteFileBytes(path, damaged);
+
+        const CommandResult verify = Mksetup("verify " + path);
+        if (c.verify) {
+            EXPECT_EQ(verify.status, 1) << c.name << " (" << c.what << "):\n" << verify.out;
+            EXPECT_NE(verify.out.find(c.verify), std::string::npos) << c.name << ": expected \"" << c.verify << "\" in\n"
+                                                                    << verify.out;
+            EXPECT_NE(verify.out.find("mksetup: " + path + ": "), std::string::npos) << c.name << ":\n" << verify.out;
+        } else {
+            // Damage verify cannot see: stored data carries no checksum, the
+            // stub's code is not checked.
+            EXPECT_EQ(verify.status, 0) << c.name << ":\n" << verify.out;
+        }
+    }
+}
+
+TEST_F(Damage, NoInspectionCommandCrashes)
+{
+    for (const DamageCase& c : DamageCases) {
+        const std::string path = dir_->Path(std::string(c.name) + ".exe");
+        WriteFileBytes(path, MakeDamaged(c.name, setup_, dir_->Path("scratch")));
+        ScratchDir out;
+        for (const std::string& command :
+             {"list " + path, "list --json " + path, "config --json " + path, "extract " + path + " -C " + out.Root()}) {
+            const CommandResult run = Mksetup(command);
+            EXPECT_TRUE(run.status == 0 || run.status == 1) << c.name << ": " << command << " ended " << run.status
+                                                            << ":\n" << run.out.substr(0, 2000);
+            if (run.status == 1) {
+                EXPECT_NE(run.out.find("mksetup: "), std::string::npos) << c.name << ": " << command;
+            }
+        }
+    }
+}
+
+// The block deciphers to noise after a flipped byte: config shows it and fails.
+TEST_F(Damage, ConfigOfADamagedBlockFails)
+{
+    const std::string path = dir_->Path("flip-config.exe");
+    WriteFileBytes(path, MakeDamaged("flip-config", setup_, dir_->Path("scratch")));
+    const CommandResult config = Mksetup("config --json " + path);
+    EXPECT_EQ(config.status, 1) << config.out;
+    EXPECT_NE(config.out.find("\"file_count\""), std::string::npos) << config.out;
+    EXPECT_NE(config.out.find("configuration block is damaged: "), std::string::npos) << config.out;
+}
+
+}  // namespace
