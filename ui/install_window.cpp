@@ -69,7 +69,9 @@ void RunStep(HWND window, int step)
         ScheduleStep(1);
         break;
     case 4:
-        WizardArchive = ArchiveOpen(0);
+        // A configuration block damaged in the file deciphers to noise: the
+        // setup is as unusable as a truncated one.
+        WizardArchive = ConfigBlockFault(&ConfigBlock) ? INVALID_FILE_HANDLE : ArchiveOpen(0);
         if (WizardArchive == INVALID_FILE_HANDLE) {
             MessageBoxA(window, TRUNCATED_TEXT, "Install", MB_ICONERROR);
             ScheduleStep(1);

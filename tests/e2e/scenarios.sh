@@ -726,6 +726,119 @@ EOF
 }
 
 # ---------------------------------------------------------------------------
+# Damaged setup programs, made from the demo by damage_setup (the cases of
+# tests/builder/damage_cases.cpp). Never a crash dialog, never "Setup is
+# complete" over damaged data.
+
+e2e_damage() {
+    [ -x "${E2E_DAMAGE_SETUP:-}" ] || { echo "E2E_DAMAGE_SETUP does not name the damage_setup tool" >&2; exit 1; }
+    "$E2E_DAMAGE_SETUP" "$1" "$RUN/setup.exe" "$RUN/damaged.exe" && mv "$RUN/damaged.exe" "$RUN/setup.exe" ||
+        e2e_fail "damage_setup $1 failed"
+}
+
+# Damage the stub sees at start: the "truncated" message and nothing else.
+e2e_damaged_truncated() {
+    local name=$1 damage=$2
+    e2e_begin "$name"
+    e2e_load_product demo
+    e2e_snapshot before
+    local script
+    script=$(e2e_script truncated <<'EOF'
+start Z:\setup.exe Z:\
+msgbox
+shot truncated
+caption message.caption
+msgtext message.text
+dialogs message.dialogs
+click 1
+wait_exit exit
+EOF
+)
+    e2e_damage "$damage"
+    e2e_drive "$script"
+    expect message.caption "Install"
+    expect message.text "This setup program is truncated.  It's most likely that the download wasn't fully completed.  Please get a new copy."
+    expect message.dialogs 1
+    expect exit 0
+    expect exit.seen ""
+    expect_tree_unchanged before after
+    e2e_drive "$(e2e_script probe < <(drv_probe after))"
+    expect_unregistered after
+    e2e_finish
+}
+
+# Damage found while installing file index: the file cannot be written,
+# the install is rolled back, nothing is left and nothing registered.
+e2e_damaged_rollback() {
+    local name=$1 damage=$2 index=$3
+    e2e_begin "$name"
+    e2e_load_product demo
+    e2e_snapshot before
+    local script
+    script=$(e2e_script rollback <<'EOF'
+start Z:\setup.exe Z:\
+dialog Install
+click 6
+dialog Installing
+msgbox
+shot cannot-write
+caption message.caption
+msgtext message.text
+click 1
+new_dialog Installing
+text 105 removal.caption
+gone
+wait_exit exit
+EOF
+)
+    e2e_damage "$damage"
+    e2e_drive "$script"
+    expect message.caption "Install"
+    expect_contains message.text "$(file_path "$index")"
+    expect_contains message.text "could not be written. Setup will now remove the files it has installed."
+    expect removal.caption "Removing installed files:"
+    expect exit 0
+    expect exit.seen ""
+    expect_tree_unchanged before after
+    e2e_drive "$(e2e_script probe < <(drv_probe after))"
+    expect_unregistered after
+    e2e_finish
+}
+
+scenario_damaged_cut_entry() { e2e_damaged_truncated damaged_cut_entry cut-entry; }
+scenario_damaged_cut_trailer() { e2e_damaged_truncated damaged_cut_trailer cut-trailer; }
+scenario_damaged_trailer_flip() { e2e_damaged_truncated damaged_trailer_flip flip-trailer-first; }
+scenario_damaged_config() { e2e_damaged_truncated damaged_config flip-config; }
+scenario_damaged_chunk_header() { e2e_damaged_rollback damaged_chunk_header flip-chunk-checksum 1; }
+scenario_damaged_chunk_body() { e2e_damaged_rollback damaged_chunk_body flip-chunk-body 1; }
+scenario_damaged_offset_past_end() { e2e_damaged_rollback damaged_offset_past_end offset-past-end 3; }
+scenario_damaged_unpacked_size() { e2e_damaged_rollback damaged_unpacked_size unpacked-larger 4; }
+
+# An image whose header claims more rows than it holds is not painted; the
+# install, whose files are intact, completes.
+scenario_damaged_image() {
+    e2e_begin damaged_image
+    e2e_load_product demo
+    local script
+    script=$(e2e_script image <<EOF
+$(drv_install clear)
+wait_exit exit
+EOF
+)
+    e2e_damage image-more-pixels
+    e2e_drive "$script"
+    expect finished.dialogs 1
+    expect exit 0
+    expect exit.seen ""
+    local i
+    for i in "${!NAMES[@]}"; do
+        [ "$i" -eq 0 ] && continue
+        expect_same "$(file_path "$i")" "${SOURCES[i]}"
+    done
+    e2e_finish
+}
+
+# ---------------------------------------------------------------------------
 # Uninstall mode. Each scenario installs first (the check box cleared).
 
 # Install, run the installed uninstaller from the install folder, and find
