@@ -1,5 +1,6 @@
 // A damaged or hostile archive-bearing file: trailer search, lookups,
 // extraction to memory and to a file, and copying entries into a new archive.
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -72,9 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
         // A file extraction that succeeds delivers exactly what the record
         // promises: the unpacked size of a stream, the stored size of stored data.
-        if (ArchiveExtractToFile(name, ScratchPath("out").c_str()) && record->Kind != ENTRY_VALUE) {
-            int64_t expected = record->Kind == ENTRY_STORED ? record->StoredSize : record->UnpackedSize;
-            if (SizeOf(ScratchPath("out")) != expected) abort();
+        // The first record of a name is the one extraction uses.
+        const DirRecord* first = ArchiveFindEntry(name, FIND_ENTRIES | FIND_VALUES);
+        if (ArchiveExtractToFile(name, ScratchPath("out").c_str()) && first->Kind != ENTRY_VALUE) {
+            int64_t expected = first->Kind == ENTRY_STORED ? first->StoredSize : first->UnpackedSize;
+            if (SizeOf(ScratchPath("out")) != expected) {
+                fprintf(stderr, "%s: kind %d stored %d unpacked %d, file of %lld bytes\n", name, first->Kind,
+                        first->StoredSize, first->UnpackedSize, static_cast<long long>(SizeOf(ScratchPath("out"))));
+                abort();
+            }
         }
         ArchiveCopyEntry(name, 0);
     }
