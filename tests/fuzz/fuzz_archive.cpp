@@ -54,14 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         char name[ENTRY_NAME_SIZE + 1] = {0};
         memcpy(name, record->Name, ENTRY_NAME_SIZE);
 
-        ArchiveFindEntry(name, FIND_ENTRIES | FIND_VALUES);
+        // Of records sharing a name, the first is the one every lookup uses.
+        const DirRecord* first = ArchiveFindEntry(name, FIND_ENTRIES | FIND_VALUES);
         int32_t unpacked = ArchiveEntryUnpackedSize(name);
         // The buffer is exactly as large as the limit, so any write past
         // the limit is caught.
         int32_t limit = unpacked < 0 ? 0 : (unpacked > (1 << 20) ? (1 << 20) : unpacked);
         std::vector<uint8_t> memory(static_cast<size_t>(limit));
         int inMemory = ArchiveExtractToMemory(name, memory.data(), limit);
-        if (inMemory && record->Kind != ENTRY_STORED && (LzhufBytesWritten < 0 || LzhufBytesWritten > limit)) abort();
+        if (inMemory && first->Kind != ENTRY_STORED && (LzhufBytesWritten < 0 || LzhufBytesWritten > limit)) abort();
         // Half the room: a compressed entry must fail rather than overrun.
         std::vector<uint8_t> half(static_cast<size_t>(limit / 2));
         ArchiveExtractToMemory(name, half.data(), limit / 2);
@@ -73,8 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
         // A file extraction that succeeds delivers exactly what the record
         // promises: the unpacked size of a stream, the stored size of stored data.
-        // The first record of a name is the one extraction uses.
-        const DirRecord* first = ArchiveFindEntry(name, FIND_ENTRIES | FIND_VALUES);
         if (ArchiveExtractToFile(name, ScratchPath("out").c_str()) && first->Kind != ENTRY_VALUE) {
             int64_t expected = first->Kind == ENTRY_STORED ? first->StoredSize : first->UnpackedSize;
             if (SizeOf(ScratchPath("out")) != expected) {
