@@ -2,7 +2,8 @@
 # Builds the fuzz targets with clang and libFuzzer (ASan + UBSan) in
 # build/fuzz and runs each on its corpus.
 #   scripts/fuzz.sh            short regression run: a fixed number of inputs each
-#   scripts/fuzz.sh SECONDS    long run: SECONDS per target
+#   scripts/fuzz.sh SECONDS    long run: SECONDS per target, one after another
+#                              (scripts/fuzz.sh 600: about 40 minutes)
 # Whatever a run finds is written to tests/fuzz/regressions/<target>/ so it
 # is kept as a regression case once fixed.
 set -eu
@@ -22,11 +23,13 @@ for t in $targets; do
     regressions="$root/tests/fuzz/regressions/$t"
     echo "fuzz_$t: $limit"
     if ! (cd "$regressions" && "$build/tests/fuzz/fuzz_$t" $limit -max_len=65536 -timeout=20 \
-            -print_final_stats=0 "$corpus" "$build/tests/fuzz/seeds/$t" "$regressions" \
+            -print_final_stats=1 "$corpus" "$build/tests/fuzz/seeds/$t" "$regressions" \
             >"$build/fuzz_$t.log" 2>&1); then
         echo "fuzz_$t FAILED; see $build/fuzz_$t.log and the crash input in $regressions" >&2
         tail -30 "$build/fuzz_$t.log" >&2
         status=1
     fi
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/fuzz_$t.log")
+    echo "fuzz_$t: ${runs:-?} inputs run; corpus $(ls "$corpus" | wc -l) files"
 done
 exit $status
