@@ -14,6 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // the walks see the fuzzer's names rather than deciphered noise.
     if (size > sizeof(block) && (data[sizeof(block)] & 1)) EncodeConfigBlock(&block);
     DecodeConfigBlock(&block);
+    // What the stub relies on once a block is found sound.
+    if (!ConfigBlockFault(&block)) {
+        if (block.FileCount < 1 || !FileListName(&block, block.FileCount - 1)) abort();
+        if (strnlen(block.ProductName, sizeof(block.ProductName)) >= sizeof(block.ProductName)) abort();
+        if (strnlen(block.ProgressCaptionFormat, sizeof(block.ProgressCaptionFormat)) >= sizeof(block.ProgressCaptionFormat))
+            abort();
+    }
 
     const char* const first = block.FileList;
     const char* const end = block.FileList + FILE_LIST_SIZE;
