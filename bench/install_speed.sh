@@ -2,18 +2,23 @@
 # Install speed under Wine (a benchmark, not a test): a setup.exe made from
 # the LZHUF benchmark corpus (about 20 MB) is installed on a private Xvfb
 # display by the end-to-end driver, which reports the time from its click on
-# Finish in the welcome dialog to the finished dialog (and, within it, the
-# time from the first to the last progress-bar position, about the
-# extraction); beside it, the host decoder's time for the same data
-# (mksetup decompress).
+# Finish in the welcome dialog to the finished dialog; beside it, the host
+# decoder's time for the same data (mksetup decompress).
+#
+# The timed runs only look for the dialogs, every 5 ms. Watching the
+# progress bar (every 2 ms, answered by the setup's user-interface thread)
+# takes CPU from the worker on a 2-core machine, so one last, separate run
+# does that, to report the time from the first to the last bar position
+# (about the extraction); its total is shown but not counted.
 #
 # Usage: bench/install_speed.sh [HOST_BUILD_DIR [STUB_BUILD_DIR]]
 #        (default build/host and build/stub; both flavours must be built)
+#        INSTALL_SPEED_RUNS=N sets the number of timed runs (default 5).
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 host=$(cd "${1:-$root/build/host}" && pwd)
 stub=$(cd "${2:-$root/build/stub}" && pwd)
-runs=${INSTALL_SPEED_RUNS:-3}
+runs=${INSTALL_SPEED_RUNS:-5}
 
 MKSETUP=$host/builder/mksetup
 E2E_WORK=$host/bench/install_speed
@@ -64,28 +69,35 @@ rm -f "$data/Corpus.out"
 e2e_make_pristine || exit 1
 e2e_begin install_speed
 cp "$data/setup.exe" "$RUN/setup.exe"
-{
-    echo "timeout 120"
-    for i in $(seq "$runs"); do
-        cat <<EOF
+# One install; with "watch", the progress bar is watched too.
+install_script() {
+    local key=$1 watch=${2:-}
+    cat <<EOF
 start Z:\\setup.exe Z:\\
 dialog Install
-poll 1
+poll 5
 click 6
-stamp finish.$i
+stamp finish.$key
 dialog Installing
-stamp progress.$i
-hook_progress
-watch_progress 1002 bar.$i
-stamp closed.$i
+stamp progress.$key
+EOF
+    if [ -n "$watch" ]; then
+        echo "hook_progress"
+        echo "watch_progress 1002 bar.$key"
+    fi
+    cat <<EOF
 dialog Finished
-stamp finished.$i
+stamp finished.$key
 poll 25
 click 1001
 click 6
-wait_exit exit.$i
+wait_exit exit.$key
 EOF
-    done
+}
+{
+    echo "timeout 120"
+    for i in $(seq "$runs"); do install_script "$i"; done
+    install_script w watch
 } >"$RUN/speed.drv"
 e2e_drive "$RUN/speed.drv"
 [ "${#E2E_FAILURES[@]}" -eq 0 ] || exit 1
@@ -93,9 +105,13 @@ e2e_drive "$RUN/speed.drv"
 echo "install speed: $(numfmt --to=iec "$corpus_bytes") corpus ($(stat -c %s "$data/setup.exe") bytes of setup.exe)"
 echo "  host decoder (mksetup decompress, best of 3): ${best_host} ms"
 for i in $(seq "$runs"); do
-    awk -v f="${R[finish.$i]}" -v p="${R[progress.$i]}" -v c="${R[closed.$i]}" -v d="${R[finished.$i]}" \
-        -v s="${R[bar.$i.span]}" -v i="$i" 'BEGIN {
-            printf "  under Wine, run %d: Finish to finished dialog %.0f ms (progress dialog shown after %.0f ms, " \
-                "open for %.0f ms; first to last bar position %.0f ms)\n", i, d - f, p - f, c - p, s }'
-done
+    echo "$i ${R[finish.$i]} ${R[progress.$i]} ${R[finished.$i]}"
+done | awk '{
+        total = $4 - $2
+        printf "  under Wine, run %d: Finish to finished dialog %.0f ms (progress dialog shown after %.0f ms)\n", $1, total, $3 - $2
+        if (NR == 1 || total < best) best = total
+        sum += total
+    } END { printf "  best %.0f ms, mean %.0f ms of %d runs\n", best, sum / NR, NR }'
+awk -v f="${R[finish.w]}" -v d="${R[finished.w]}" -v s="${R[bar.w.span]}" 'BEGIN {
+    printf "  watched run: first to last bar position %.0f ms (Finish to finished dialog %.0f ms, slowed by the watching)\n", s, d - f }'
 echo "  target: 600 ms"

@@ -19,7 +19,9 @@ const int PROGRESS_STEPS = 200;   // the bar is moved at most this often over th
 // The progress dialog the worker writes into; owner of its message boxes
 // when the dialog has no progress bar.
 HWND WorkerDialog;
-LONG LastProgressStep = -1;
+// BytesWritten at which the bar is moved next (a 32-bit stride: no 64-bit
+// division, which would pull libgcc's into the stub).
+LONG NextProgressAt;
 
 void ShowProgress()
 {
@@ -213,13 +215,12 @@ void ProgressHook(int32_t bytes)
         InstallState.CancelRequest = 0;
     }
     InstallState.BytesWritten += bytes;
-    LONG step = ConfigBlock.TotalBytes > 0
-                    ? (LONG)((int64_t)InstallState.BytesWritten * PROGRESS_STEPS / ConfigBlock.TotalBytes)
-                    : InstallState.BytesWritten;
-    if (step != LastProgressStep) {
-        LastProgressStep = step;
-        ShowProgress();
-    }
+    if (InstallState.BytesWritten < NextProgressAt) return;
+    LONG stride = ConfigBlock.TotalBytes > 0 ? (LONG)((DWORD)ConfigBlock.TotalBytes / PROGRESS_STEPS) : 0;
+    NextProgressAt = InstallState.BytesWritten + (stride > 0 ? stride : 1);
+    ShowProgress();
+    // Only with the bar: under Wine every peek is a round trip to the
+    // server, and once per block it cost a third of the extraction.
     MSG message;
     PeekMessageA(&message, 0, 0, 0, PM_NOREMOVE);
 }
@@ -248,10 +249,23 @@ BOOL ConfirmAbort(HWND owner)
                        MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+namespace {
+
+// The worker's thread: its last act tells the progress dialog to poll now
+// rather than at its next tick; the dialog still ends on the exit code.
+DWORD WINAPI WorkerThreadMain(LPVOID dialog)
+{
+    DWORD result = InstallWorker(dialog);
+    PostMessageA((HWND)dialog, WM_TIMER, WORKER_END_TIMER, 0);
+    return result;
+}
+
+}  // namespace
+
 int StartInstallWorker(HWND dialog)
 {
     DWORD id;
-    HANDLE thread = CreateThread(0, 0, InstallWorker, dialog, CREATE_SUSPENDED, &id);
+    HANDLE thread = CreateThread(0, 0, WorkerThreadMain, dialog, CREATE_SUSPENDED, &id);
     InstallState.WorkerThread = thread;
     InstallState.WorkerResult = 1;
     if (!thread) {

@@ -17,8 +17,11 @@ void DefaultInstallFolder();
 void CloseRunningInstances();
 
 // Runs InstallWorker on a thread of its own (inline when none can be made).
-// Always returns 1.
+// Always returns 1. The thread's last act posts the dialog a WM_TIMER with
+// WORKER_END_TIMER (a timer id that is never set), so that the dialog reads
+// the exit code at once instead of at its next tick.
 int StartInstallWorker(HWND dialog);
+const UINT WORKER_END_TIMER = 2;
 
 // The worker: 1 when everything was installed, 2 when the user cancelled or
 // a file could not be written (the user has been told which); the removal

@@ -125,25 +125,31 @@ INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         SetTimer(dialog, PROGRESS_TIMER, PROGRESS_PERIOD_MS, 0);
         return TRUE;
     }
-    case WM_TIMER:
+    case WM_TIMER: {
         if (WorkerStarting) return FALSE;
-        if (++ProgressTicks == 1) {
+        DWORD code;
+        if (wParam == WORKER_END_TIMER) {
+            // The worker's last act: its exit is a moment away. Polling for
+            // it here, for at most one tick, never holds the worker up.
+            for (UINT waited = 0; waited < PROGRESS_PERIOD_MS && GetExitCodeThread(InstallState.WorkerThread, &code) &&
+                                  code == STILL_ACTIVE;
+                 waited++)
+                Sleep(1);
+        } else if (++ProgressTicks == 1) {
             WorkerStarting = 1;
             StartInstallWorker(dialog);
             WorkerStarting = 0;
             return FALSE;
         }
-        {
-            DWORD code;
-            if (!GetExitCodeThread(InstallState.WorkerThread, &code)) {
-                KillTimer(dialog, PROGRESS_TIMER);
-                EndDialog(dialog, InstallState.WorkerResult);
-            } else if (code != STILL_ACTIVE) {
-                KillTimer(dialog, PROGRESS_TIMER);
-                EndDialog(dialog, code);
-            }
+        if (!GetExitCodeThread(InstallState.WorkerThread, &code)) {
+            KillTimer(dialog, PROGRESS_TIMER);
+            EndDialog(dialog, InstallState.WorkerResult);
+        } else if (code != STILL_ACTIVE) {
+            KillTimer(dialog, PROGRESS_TIMER);
+            EndDialog(dialog, code);
         }
         return FALSE;
+    }
     case WM_COMMAND:
         if (LOWORD(wParam) == IDCANCEL && !InstallState.AbortFlag) InstallState.CancelRequest = 1;
         return TRUE;
