@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,27 +23,6 @@ namespace {
 const std::string DEMO_MANIFEST = std::string(PINEMARSH_DEMO_DIR) + "/tidewright.toml";
 const std::string DEMO_SEARCH = std::string(" --search ") + PINEMARSH_DEMO_BUILD_DIR;
 const char* const IMAGES[8] = {"BLUE", "DIMENSION", "LOGO", "PINEMARSH", "TOPSHADOW", "ORANGE", "BLUEWHITE", "WHITEBLUE"};
-
-struct CommandRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CommandRun Mksetup(const std::string& arguments, const ScratchDir& dir)
-{
-    const std::string errPath = dir.Path("stderr.log");
-    const std::string command = std::string(PINEMARSH_MKSETUP) + " " + arguments + " 2>" + errPath;
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
-    const int status = pipe ? pclose(pipe) : -1;
-    const Bytes err = FileExists(errPath) ? ReadFileBytes(errPath) : Bytes();
-    unlink(errPath.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, std::string(err.begin(), err.end())};
-}
 
 std::set<std::string> Listing(const std::string& path)
 {
@@ -83,14 +61,14 @@ protected:
     static void SetUpTestSuite()
     {
         dir_ = new ScratchDir;
-        const CommandRun run = Mksetup("build " + DEMO_MANIFEST + DEMO_SEARCH + " -o " + dir_->Path("setup.exe"), *dir_);
+        const CommandRun run = RunMksetup("build " + DEMO_MANIFEST + DEMO_SEARCH + " -o " + dir_->Path("setup.exe"));
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "") << "progress goes to a terminal only";
         setup_ = ReadFileBytes(dir_->Path("setup.exe"));
-        const CommandRun list = Mksetup("list --json " + dir_->Path("setup.exe"), *dir_);
+        const CommandRun list = RunMksetup("list --json " + dir_->Path("setup.exe"));
         ASSERT_EQ(list.status, 0) << list.err;
         entries_ = json::parse(list.out)["entries"];
-        const CommandRun config = Mksetup("config --json " + dir_->Path("setup.exe"), *dir_);
+        const CommandRun config = RunMksetup("config --json " + dir_->Path("setup.exe"));
         ASSERT_EQ(config.status, 0) << config.err;
         config_ = json::parse(config.out);
     }
@@ -193,11 +171,11 @@ TEST_F(DemoBuild, FrontImageIsMainAndTheStubChangedOnlyInItsBlock)
 
 TEST_F(DemoBuild, VerifiesAndExtractsEveryFileByteForByte)
 {
-    const CommandRun verify = Mksetup("verify " + dir_->Path("setup.exe"), *dir_);
+    const CommandRun verify = RunMksetup("verify " + dir_->Path("setup.exe"));
     EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
 
     ScratchDir out;
-    const CommandRun extract = Mksetup("extract " + dir_->Path("setup.exe") + " -C " + out.Root(), *dir_);
+    const CommandRun extract = RunMksetup("extract " + dir_->Path("setup.exe") + " -C " + out.Root());
     ASSERT_EQ(extract.status, 0) << extract.err;
     const std::vector<DemoFile> files = DemoFiles();
     for (size_t i = 1; i < files.size(); ++i)
@@ -213,7 +191,7 @@ TEST_F(DemoBuild, DefaultArtworkSharesOnePaletteAndMeetsTheBands)
     ScratchDir out;
     std::string names;
     for (const char* image : IMAGES) names += std::string(" ") + image;
-    ASSERT_EQ(Mksetup("extract " + dir_->Path("setup.exe") + " -C " + out.Root() + names, *dir_).status, 0);
+    ASSERT_EQ(RunMksetup("extract " + dir_->Path("setup.exe") + " -C " + out.Root() + names).status, 0);
     Bytes firstTable;
     for (const char* image : IMAGES) {
         const Bytes bmp = ReadFileBytes(out.Path(image));
@@ -262,10 +240,10 @@ TEST_F(DemoBuild, DefaultArtworkSharesOnePaletteAndMeetsTheBands)
 TEST(MksetupBuild, TwoBuildsAreIdentical)
 {
     ScratchDir a, b;
-    ASSERT_EQ(Mksetup("build " + DEMO_MANIFEST + DEMO_SEARCH + " -o " + a.Path("one.exe"), a).status, 0);
+    ASSERT_EQ(RunMksetup("build " + DEMO_MANIFEST + DEMO_SEARCH + " -o " + a.Path("one.exe")).status, 0);
     // From another working directory and with another output name.
     ASSERT_EQ(chdir(b.Root().c_str()), 0);
-    ASSERT_EQ(Mksetup("build " + DEMO_MANIFEST + DEMO_SEARCH + " -o two.exe --quiet", b).status, 0);
+    ASSERT_EQ(RunMksetup("build " + DEMO_MANIFEST + DEMO_SEARCH + " -o two.exe --quiet").status, 0);
     EXPECT_EQ(ReadFileBytes(a.Path("one.exe")), ReadFileBytes(b.Path("two.exe")));
     ASSERT_EQ(chdir("/"), 0);
 }
@@ -385,7 +363,7 @@ TEST(MksetupBuild, BadManifestsAreRefusedWithTheirOwnMessageAndNoOutput)
         if (c.product.rfind("name =", 0) != 0) toml += "name = \"Demo\"\n";
         toml += c.product + "\n" + c.extra + "\n" + (c.files.empty() ? fine : c.files);
         WriteFileBytes(dir.Path("manifest.toml"), Bytes(toml.begin(), toml.end()));
-        const CommandRun run = Mksetup("build " + dir.Path("manifest.toml") + " -o " + dir.Path("out.exe"), dir);
+        const CommandRun run = RunMksetup("build " + dir.Path("manifest.toml") + " -o " + dir.Path("out.exe"));
         EXPECT_EQ(run.status, 1) << c.what;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
         EXPECT_EQ(run.err.rfind("mksetup: ", 0), 0u) << c.what << ": " << run.err;
@@ -406,8 +384,8 @@ TEST(MksetupBuild, ImagesFromTheManifestReplaceTheDefaults)
     const std::string toml = "[product]\nname = \"Demo\"\n[images]\nLOGO = \"logo.bmp\"\n" +
                              FilesToml({"Uninst.exe", "Main.exe"});
     WriteFileBytes(dir.Path("manifest.toml"), Bytes(toml.begin(), toml.end()));
-    ASSERT_EQ(Mksetup("build " + dir.Path("manifest.toml") + " -o " + dir.Path("out.exe"), dir).status, 0);
-    ASSERT_EQ(Mksetup("extract " + dir.Path("out.exe") + " LOGO File1 -C " + dir.Root(), dir).status, 0);
+    ASSERT_EQ(RunMksetup("build " + dir.Path("manifest.toml") + " -o " + dir.Path("out.exe")).status, 0);
+    ASSERT_EQ(RunMksetup("extract " + dir.Path("out.exe") + " LOGO File1 -C " + dir.Root()).status, 0);
     EXPECT_EQ(ReadFileBytes(dir.Path("LOGO")), logo);
     EXPECT_EQ(ReadFileBytes(dir.Path("File1")), ReadFileBytes(dir.Path("data.txt")));
 }
@@ -443,9 +421,9 @@ TEST(MksetupBuild, DialogBitmapsAreReplacedInsideTheStub)
     const std::string toml = "[product]\nname = \"Demo\"\n[images]\ndialog = \"panel.bmp\"\n"
                              "dialog_palette = \"panel8.bmp\"\n" + FilesToml({"Uninst.exe", "Main.exe"});
     WriteFileBytes(dir.Path("manifest.toml"), Bytes(toml.begin(), toml.end()));
-    const CommandRun run = Mksetup("build " + dir.Path("manifest.toml") + " -o " + dir.Path("out.exe"), dir);
+    const CommandRun run = RunMksetup("build " + dir.Path("manifest.toml") + " -o " + dir.Path("out.exe"));
     ASSERT_EQ(run.status, 0) << run.err;
-    ASSERT_EQ(Mksetup("extract " + dir.Path("out.exe") + " MAIN -C " + dir.Root(), dir).status, 0);
+    ASSERT_EQ(RunMksetup("extract " + dir.Path("out.exe") + " MAIN -C " + dir.Root()).status, 0);
     const Bytes main = ReadFileBytes(dir.Path("MAIN"));
     const Bytes setup = ReadFileBytes(dir.Path("out.exe"));
     EXPECT_TRUE(std::equal(main.begin(), main.end(), setup.begin())) << "the front image is MAIN";

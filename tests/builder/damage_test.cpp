@@ -2,8 +2,6 @@
 // damage it can see and fails; no inspection command crashes on any of them.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 
 #include "damage_cases.h"
@@ -11,21 +9,12 @@
 
 namespace {
 
-struct CommandResult {
-    int status;  // exit status, -1 for a signal
-    std::string out;
-};
-
-CommandResult Mksetup(const std::string& arguments)
+// verify prints its findings on stdout and its verdict on stderr: read both.
+CommandRun Mksetup(const std::string& arguments)
 {
-    const std::string command = std::string(PINEMARSH_MKSETUP) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
-    const int status = pipe ? pclose(pipe) : -1;
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    CommandRun run = RunMksetup(arguments);
+    run.out += run.err;
+    return run;
 }
 
 class Damage : public ::testing::Test {
@@ -33,7 +22,7 @@ protected:
     static void SetUpTestSuite()
     {
         dir_ = new ScratchDir;
-        const CommandResult build = Mksetup("build " + std::string(PINEMARSH_DEMO_DIR) + "/tidewright.toml --search " +
+        const CommandRun build = Mksetup("build " + std::string(PINEMARSH_DEMO_DIR) + "/tidewright.toml --search " +
                                   PINEMARSH_DEMO_BUILD_DIR + " --quiet -o " + dir_->Path("setup.exe"));
         ASSERT_EQ(build.status, 0) << build.out;
         setup_ = ReadFileBytes(dir_->Path("setup.exe"));
@@ -54,7 +43,7 @@ Bytes Damage::setup_;
 
 TEST_F(Damage, TheIntactDemoVerifies)
 {
-    const CommandResult verify = Mksetup("verify " + dir_->Path("setup.exe"));
+    const CommandRun verify = Mksetup("verify " + dir_->Path("setup.exe"));
     EXPECT_EQ(verify.status, 0) << verify.out;
     EXPECT_NE(verify.out.find("(front)         config     ok"), std::string::npos) << verify.out;
 }
@@ -68,7 +57,7 @@ TEST_F(Damage, VerifyNamesTheDamageAndFails)
         ASSERT_NE(damaged, setup_) << c.name;
         WriteFileBytes(path, damaged);
 
-        const CommandResult verify = Mksetup("verify " + path);
+        const CommandRun verify = Mksetup("verify " + path);
         if (c.verify) {
             EXPECT_EQ(verify.status, 1) << c.name << " (" << c.what << "):\n" << verify.out;
             EXPECT_NE(verify.out.find(c.verify), std::string::npos) << c.name << ": expected \"" << c.verify << "\" in\n"
@@ -90,7 +79,7 @@ TEST_F(Damage, NoInspectionCommandCrashes)
         ScratchDir out;
         for (const std::string& command :
              {"list " + path, "list --json " + path, "config --json " + path, "extract " + path + " -C " + out.Root()}) {
-            const CommandResult run = Mksetup(command);
+            const CommandRun run = Mksetup(command);
             EXPECT_TRUE(run.status == 0 || run.status == 1) << c.name << ": " << command << " ended " << run.status
                                                             << ":\n" << run.out.substr(0, 2000);
             if (run.status == 1) {
@@ -105,7 +94,7 @@ TEST_F(Damage, ConfigOfADamagedBlockFails)
 {
     const std::string path = dir_->Path("flip-config.exe");
     WriteFileBytes(path, MakeDamaged("flip-config", setup_, dir_->Path("scratch")));
-    const CommandResult config = Mksetup("config --json " + path);
+    const CommandRun config = Mksetup("config --json " + path);
     EXPECT_EQ(config.status, 1) << config.out;
     EXPECT_NE(config.out.find("\"file_count\""), std::string::npos) << config.out;
     EXPECT_NE(config.out.find("configuration block is damaged: "), std::string::npos) << config.out;

@@ -9,18 +9,9 @@
 
 namespace {
 
-ConfigRecord LoadVectorBlock()
-{
-    Bytes raw = ReadFileBytes(VectorPath("config-block.bin"));
-    ConfigRecord block;
-    EXPECT_EQ(raw.size(), sizeof(block));
-    std::memcpy(&block, raw.data(), sizeof(block));
-    return block;
-}
-
 TEST(ConfigBlock, DecodesKnownAnswerVector)
 {
-    ConfigRecord block = LoadVectorBlock();
+    ConfigRecord block = VectorConfigBlock();
     ASSERT_EQ(DecodeConfigBlock(&block), 1);
     auto expected = nlohmann::json::parse(ReadFileBytes(VectorPath("config-block.json")));
 
@@ -48,7 +39,7 @@ TEST(ConfigBlock, DecodesKnownAnswerVector)
 TEST(ConfigBlock, EncodeRestoresTheStoredBytes)
 {
     Bytes raw = ReadFileBytes(VectorPath("config-block.bin"));
-    ConfigRecord block = LoadVectorBlock();
+    ConfigRecord block = VectorConfigBlock();
     ASSERT_EQ(DecodeConfigBlock(&block), 1);
     EncodeConfigBlock(&block);
     EXPECT_EQ(std::memcmp(&block, raw.data(), sizeof(block)), 0);
@@ -71,7 +62,7 @@ TEST(ConfigBlock, InvalidHeadsLeaveTheBlockUnchanged)
         {"whole body", CONFIG_MARKER, CONFIG_BODY_LENGTH, 1},
     };
     for (const Case& c : cases) {
-        ConfigRecord block = LoadVectorBlock();
+        ConfigRecord block = VectorConfigBlock();
         std::memcpy(block.Marker, &c.marker, 4);
         block.BodyLength = c.length;
         ConfigRecord before = block;

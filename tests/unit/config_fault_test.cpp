@@ -9,15 +9,6 @@
 
 namespace {
 
-ConfigRecord VectorBlock()
-{
-    Bytes raw = ReadFileBytes(VectorPath("config-block.bin"));
-    ConfigRecord block;
-    EXPECT_EQ(raw.size(), sizeof(block));
-    std::memcpy(&block, raw.data(), sizeof(block));
-    return block;
-}
-
 TEST(ConfigBlockFault, TheVectorIsSoundAndDamageIsNamed)
 {
     struct Case {
@@ -45,7 +36,7 @@ TEST(ConfigBlockFault, TheVectorIsSoundAndDamageIsNamed)
         {"version fills its field", [](ConfigRecord& b) { std::memcpy(b.ProductVersion, "1.2.3.4", 8); }, nullptr},
     };
     for (const Case& c : cases) {
-        ConfigRecord block = VectorBlock();
+        ConfigRecord block = VectorConfigBlock();
         ASSERT_EQ(DecodeConfigBlock(&block), 1);
         c.change(block);
         const char* fault = ConfigBlockFault(&block);
@@ -60,7 +51,7 @@ TEST(ConfigBlockFault, TheVectorIsSoundAndDamageIsNamed)
 TEST(ConfigBlockFault, AFlipBeforeTheCountIsCaught)
 {
     for (int at = 8; at < static_cast<int>(offsetof(ConfigRecord, FileCount)); at += 7) {
-        ConfigRecord block = VectorBlock();
+        ConfigRecord block = VectorConfigBlock();
         reinterpret_cast<uint8_t*>(&block)[at] ^= 0x10;
         ASSERT_EQ(DecodeConfigBlock(&block), 1);
         EXPECT_NE(ConfigBlockFault(&block), nullptr) << "flip at " << at;

@@ -1,8 +1,6 @@
 // mksetup's inspection commands, run as a user runs them.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -11,30 +9,10 @@
 
 namespace {
 
-struct CommandRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CommandRun Mksetup(const std::string& arguments, const ScratchDir& dir)
-{
-    std::string errPath = dir.Path("stderr.txt");
-    std::string command = std::string(PINEMARSH_MKSETUP) + " " + arguments + " 2>" + errPath;
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
-    int status = pipe ? pclose(pipe) : -1;
-    Bytes err = FileExists(errPath) ? ReadFileBytes(errPath) : Bytes();
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, std::string(err.begin(), err.end())};
-}
-
 TEST(MksetupInspect, ListJsonReproducesTheVectorListing)
 {
     ScratchDir dir;
-    CommandRun run = Mksetup("list --json " + VectorPath("archive-small.bin"), dir);
+    CommandRun run = RunMksetup("list --json " + VectorPath("archive-small.bin"));
     ASSERT_EQ(run.status, 0) << run.err;
     auto listed = nlohmann::json::parse(run.out)["entries"];
     auto expected = nlohmann::json::parse(ReadFileBytes(VectorPath("archive-small.json")))["entries"];
@@ -54,7 +32,7 @@ TEST(MksetupInspect, ConfigJsonShowsTheVectorBlock)
     file.insert(file.end(), block.begin(), block.end());
     file.resize(file.size() + 77, 0);
     WriteFileBytes(dir.Path("stub.exe"), file);
-    CommandRun run = Mksetup("config --json " + dir.Path("stub.exe"), dir);
+    CommandRun run = RunMksetup("config --json " + dir.Path("stub.exe"));
     ASSERT_EQ(run.status, 0) << run.err;
     auto config = nlohmann::json::parse(run.out);
     auto expected = nlohmann::json::parse(ReadFileBytes(VectorPath("config-block.json")));
@@ -71,7 +49,7 @@ TEST(MksetupInspect, ConfigJsonShowsTheVectorBlock)
 TEST(MksetupInspect, ExtractWritesNamedEntriesAndValues)
 {
     ScratchDir dir;
-    CommandRun run = Mksetup("extract " + VectorPath("archive-small.bin") + " -C " + dir.Path("out") + " MAIN Version File2", dir);
+    CommandRun run = RunMksetup("extract " + VectorPath("archive-small.bin") + " -C " + dir.Path("out") + " MAIN Version File2");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(ReadFileBytes(dir.Path("out/MAIN")).size(), 500u);
     EXPECT_EQ(ReadFileBytes(dir.Path("out/Version")), (Bytes{'1', '.', '2', '.', '3'}));
@@ -102,7 +80,7 @@ TEST(MksetupInspect, BadInputGetsOneLineAndFailure)
         {"config --json " + dir.Path("plain.txt"), "no configuration block"},
     };
     for (const Case& c : cases) {
-        CommandRun run = Mksetup(c.arguments, dir);
+        CommandRun run = RunMksetup(c.arguments);
         EXPECT_NE(run.status, 0) << c.arguments;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << "\n" << run.err;
         EXPECT_EQ(run.err.rfind("mksetup: ", 0), 0u) << run.err;
@@ -116,7 +94,7 @@ TEST(MksetupInspect, ExtractOfADamagedEntryLeavesNoFileBehind)
     Bytes damaged = ReadFileBytes(VectorPath("archive-small.bin"));
     damaged[40671 + 5000] ^= 0x40;
     WriteFileBytes(dir.Path("damaged.bin"), damaged);
-    CommandRun run = Mksetup("extract " + dir.Path("damaged.bin") + " -C " + dir.Path("out") + " File1", dir);
+    CommandRun run = RunMksetup("extract " + dir.Path("damaged.bin") + " -C " + dir.Path("out") + " File1");
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.err.find("File1"), std::string::npos);
     EXPECT_FALSE(FileExists(dir.Path("out/File1")));

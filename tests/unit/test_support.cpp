@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -7,6 +8,8 @@
 #include <stdexcept>
 
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 ScratchDir::ScratchDir()
 {
@@ -50,6 +53,15 @@ std::string VectorPath(const std::string& name)
     return std::string(PINEMARSH_VECTORS_DIR) + "/" + name;
 }
 
+ConfigRecord VectorConfigBlock()
+{
+    Bytes raw = ReadFileBytes(VectorPath("config-block.bin"));
+    if (raw.size() != sizeof(ConfigRecord)) throw std::runtime_error("config-block.bin is not one block");
+    ConfigRecord block;
+    std::memcpy(&block, raw.data(), sizeof(block));
+    return block;
+}
+
 Bytes FromHex(const std::string& hex)
 {
     Bytes out;
@@ -74,4 +86,22 @@ Bytes RandomBytes(size_t size, uint32_t seed)
     Bytes out(size);
     for (auto& b : out) b = static_cast<uint8_t>(rng());
     return out;
+}
+
+CommandRun RunMksetup(const std::string& arguments)
+{
+    char errPath[] = "/tmp/pinemarsh-test-stderr-XXXXXX";
+    int fd = mkstemp(errPath);
+    if (fd < 0) throw std::runtime_error("mkstemp failed");
+    close(fd);
+    std::string command = std::string(PINEMARSH_MKSETUP) + " " + arguments + " 2>" + errPath;
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    size_t n;
+    while (pipe && (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, n);
+    int status = pipe ? pclose(pipe) : -1;
+    Bytes err = ReadFileBytes(errPath);
+    unlink(errPath);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, std::string(err.begin(), err.end())};
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "setup/config_block.h"
+
 typedef std::vector<uint8_t> Bytes;
 
 // A fresh directory for one test, removed with its contents at destruction.
@@ -28,10 +30,24 @@ bool FileExists(const std::string& path);
 // A file of the known-answer vectors.
 std::string VectorPath(const std::string& name);
 
+// The known-answer configuration block, still enciphered.
+ConfigRecord VectorConfigBlock();
+
 Bytes FromHex(const std::string& hex);
 std::string ToHex(const Bytes& data);
 
 // Deterministic pseudo-random bytes.
 Bytes RandomBytes(size_t size, uint32_t seed);
+
+// What a run of the mksetup under test printed; status is its exit status,
+// -1 when it did not exit normally.
+struct CommandRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs mksetup with arguments (shell words) in the current directory.
+CommandRun RunMksetup(const std::string& arguments);
 
 #endif
