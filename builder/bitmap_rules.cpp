@@ -72,6 +72,37 @@ BitmapColours BitmapColourTable(const std::vector<uint8_t>& bmp)
     return result;
 }
 
+uint32_t BitmapBitsOffset(int colourCount)
+{
+    return 14 + 40 + 4 * uint32_t(colourCount);
+}
+
+std::vector<uint8_t> NewBitmap(int width, int height, int bitCount, int colourCount)
+{
+    const uint32_t stride = ((uint32_t(width) * uint32_t(bitCount) + 31) & ~31u) / 8;
+    const uint32_t imageSize = stride * uint32_t(height);
+    const uint32_t bitsOffset = BitmapBitsOffset(colourCount);
+    std::vector<uint8_t> out(bitsOffset + imageSize, 0);
+    auto put32 = [&out](size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k) out[at + k] = uint8_t(v >> (8 * k));
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    put32(2, uint32_t(out.size()));
+    put32(10, bitsOffset);
+    put32(14, 40);
+    put32(18, uint32_t(width));
+    put32(22, uint32_t(height));  // positive: bottom-up rows
+    out[26] = 1;
+    out[28] = uint8_t(bitCount);
+    put32(34, imageSize);
+    put32(38, 2835);  // 72 dpi
+    put32(42, 2835);
+    put32(46, uint32_t(colourCount));
+    put32(50, uint32_t(colourCount));
+    return out;
+}
+
 bool IsPng(const std::vector<uint8_t>& data)
 {
     static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -96,22 +127,8 @@ std::vector<uint8_t> PngToBitmap(const std::vector<uint8_t>& png, std::string& e
         return {};
     }
     const uint32_t stride = (uint32_t(width) * 3 + 3) & ~3u;
-    const uint32_t imageSize = stride * uint32_t(height);
-    const uint32_t bitsOffset = 54;
-    std::vector<uint8_t> out(bitsOffset + imageSize, 0);
-    auto put32 = [&out](size_t at, uint32_t v) {
-        for (int k = 0; k < 4; ++k) out[at + k] = uint8_t(v >> (8 * k));
-    };
-    out[0] = 'B';
-    out[1] = 'M';
-    put32(2, uint32_t(out.size()));
-    put32(10, bitsOffset);
-    put32(14, 40);
-    put32(18, uint32_t(width));
-    put32(22, uint32_t(height));
-    out[26] = 1;
-    out[28] = 24;
-    put32(34, imageSize);
+    const uint32_t bitsOffset = BitmapBitsOffset(0);
+    std::vector<uint8_t> out = NewBitmap(width, height, 24, 0);
     for (int y = 0; y < height; ++y) {
         uint8_t* row = &out[bitsOffset + size_t(height - 1 - y) * stride];
         for (int x = 0; x < width; ++x) {

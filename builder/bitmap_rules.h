@@ -22,6 +22,15 @@ struct BitmapColours {
 };
 BitmapColours BitmapColourTable(const std::vector<uint8_t>& bmp);
 
+// A bottom-up BMP file of width x height pixels at bitCount bits with a
+// table of colourCount entries: its headers filled in, table and pixels
+// zero. The table starts at byte 54, the rows directly after it, each
+// padded to a multiple of 4 bytes.
+std::vector<uint8_t> NewBitmap(int width, int height, int bitCount, int colourCount);
+
+// Where the rows of a NewBitmap start.
+uint32_t BitmapBitsOffset(int colourCount);
+
 // Whether the data starts with the PNG signature.
 bool IsPng(const std::vector<uint8_t>& data);
 

@@ -1,5 +1,7 @@
 #include "builder/default_art.h"
 
+#include "builder/bitmap_rules.h"
+
 #include <string.h>
 
 const char* const IMAGE_ENTRY_NAMES[8] = {"BLUE",      "DIMENSION", "LOGO",      "PINEMARSH",
@@ -145,32 +147,8 @@ struct Canvas {
     std::vector<uint8_t> Bmp() const
     {
         const int stride = (width + 3) & ~3;
-        const uint32_t tableSize = 4 * ColourCount;
-        const uint32_t bitsOffset = 14 + 40 + tableSize;
-        const uint32_t imageSize = uint32_t(stride) * height;
-        std::vector<uint8_t> out(bitsOffset + imageSize, 0);
-        auto put16 = [&out](size_t at, uint32_t v) {
-            out[at] = uint8_t(v);
-            out[at + 1] = uint8_t(v >> 8);
-        };
-        auto put32 = [&](size_t at, uint32_t v) {
-            put16(at, v & 0xFFFF);
-            put16(at + 2, v >> 16);
-        };
-        out[0] = 'B';
-        out[1] = 'M';
-        put32(2, uint32_t(out.size()));
-        put32(10, bitsOffset);
-        put32(14, 40);
-        put32(18, uint32_t(width));
-        put32(22, uint32_t(height));  // positive: bottom-up rows
-        put16(26, 1);
-        put16(28, 8);
-        put32(34, imageSize);
-        put32(38, 2835);  // 72 dpi
-        put32(42, 2835);
-        put32(46, ColourCount);
-        put32(50, ColourCount);
+        const uint32_t bitsOffset = BitmapBitsOffset(ColourCount);
+        std::vector<uint8_t> out = NewBitmap(width, height, 8, ColourCount);
         for (int i = 0; i < ColourCount; ++i) {
             const Rgb c = PaletteColour(i);
             out[54 + 4 * i] = c.b;

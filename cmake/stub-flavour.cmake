@@ -6,7 +6,8 @@ set(PINEMARSH_HOST_DIR "${CMAKE_SOURCE_DIR}/build/host" CACHE PATH
 set(PINEMARSH_WIN_FLAGS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
     -ffunction-sections -fdata-sections -Wall -Wextra)
 add_compile_options(${PINEMARSH_WIN_FLAGS})
-add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--gc-sections -s)
+# No link timestamp: the same sources give the same stub, so mksetup output is reproducible.
+add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--gc-sections -s -Wl,--no-insert-timestamp)
 
 add_library(pinemarsh_core STATIC ${PINEMARSH_CORE_SOURCES} platform/file_win32.cpp)
 target_include_directories(pinemarsh_core PUBLIC ${CMAKE_SOURCE_DIR})

@@ -6,4 +6,3 @@ set_target_properties(tidewright PROPERTIES
     OUTPUT_NAME Tidewright
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/examples/demo)
 target_link_libraries(tidewright PRIVATE gdi32 user32)
-target_link_options(tidewright PRIVATE -Wl,--no-insert-timestamp)
