@@ -3,8 +3,11 @@
 set(PINEMARSH_HOST_DIR "${CMAKE_SOURCE_DIR}/build/host" CACHE PATH
     "Build tree of the host flavour (its tools generate the stub's artwork)")
 
+# No -fdata-sections: with it MinGW's GCC gives every zero-initialised
+# variable its own .data$ section, full of zeros in the file (the decoder's
+# buffers and the copy buffer alone are 45 KB); without it they go to .bss.
 set(PINEMARSH_WIN_FLAGS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
-    -ffunction-sections -fdata-sections -Wall -Wextra)
+    -ffunction-sections -Wall -Wextra)
 add_compile_options(${PINEMARSH_WIN_FLAGS})
 # No link timestamp: the same sources give the same stub, so mksetup output is reproducible.
 add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--gc-sections -s -Wl,--no-insert-timestamp)
@@ -17,7 +20,3 @@ foreach(dir setup examples/demo tests/e2e)
         include(${CMAKE_SOURCE_DIR}/${dir}/win32.cmake)
     endif()
 endforeach()
-# The system libraries the install engine links (shell links, registry).
-if(EXISTS ${CMAKE_SOURCE_DIR}/install/win32-libs.cmake)
-    include(${CMAKE_SOURCE_DIR}/install/win32-libs.cmake)
-endif()

@@ -12,13 +12,7 @@ list(FILTER PINEMARSH_STUB_SOURCES EXCLUDE REGEX "_rules\\.cpp$")
 file(GLOB PINEMARSH_STUB_RESOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*.rc)
 
 add_executable(pinemarsh-stub WIN32 ${PINEMARSH_STUB_SOURCES} ${PINEMARSH_STUB_RESOURCES})
-target_link_libraries(pinemarsh-stub PRIVATE pinemarsh_core shell32 ole32 gdi32 user32)
-
-# MinGW's GCC gives every zero-initialised variable of -fdata-sections its
-# own .data$ section, full of zeros in the file (the decoder's tables and
-# the copy buffer alone are 45 KB); without it they go to .bss.
-target_compile_options(pinemarsh-stub PRIVATE -fno-data-sections)
-target_compile_options(pinemarsh_core PRIVATE -fno-data-sections)
+target_link_libraries(pinemarsh-stub PRIVATE pinemarsh_core shell32 ole32 uuid advapi32 gdi32 user32)
 # Our own entry (setup/entry.cpp) in place of the C runtime's start-up code,
 # and no relocations: the exe always loads at its preferred base.
 target_link_options(pinemarsh-stub PRIVATE -nostartfiles -Wl,-e,_WinMainCRTStartup -Wl,--disable-reloc-section)
