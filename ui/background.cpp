@@ -34,6 +34,38 @@ void RepaintOnPaletteChange(HWND, UINT message, WPARAM wParam, LPARAM)
         InvalidateRect(BackgroundWindow, 0, FALSE);
 }
 
+HWND CreateDesktopWindow(HINSTANCE instance, HINSTANCE previous, const char* className, WNDPROC procedure,
+                         HICON icon, HBRUSH background, const char* caption, DWORD style)
+{
+    AppInstance = instance;
+    if (!previous) {
+        WNDCLASSEXA windowClass = {};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.style = CS_HREDRAW | CS_VREDRAW;
+        windowClass.lpfnWndProc = procedure;
+        windowClass.hInstance = instance;
+        windowClass.hIcon = icon;
+        windowClass.hCursor = LoadCursorA(0, IDC_ARROW);
+        windowClass.hbrBackground = background;
+        windowClass.lpszClassName = className;
+        RegisterClassExA(&windowClass);
+    }
+    RECT desktop;
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    return CreateWindowExA(0, className, caption, style, desktop.left, desktop.top, desktop.right - desktop.left,
+                           desktop.bottom - desktop.top, 0, 0, instance, 0);
+}
+
+int RunMessageLoop()
+{
+    MSG message;
+    while (GetMessageA(&message, 0, 0, 0)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return (int)message.wParam;
+}
+
 void PaintBackgroundBands(HDC dc)
 {
     if (!WhiteBrush) {

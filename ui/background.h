@@ -16,6 +16,15 @@ void DetectPaletteDisplay(HWND window);
 void RepaintOnPaletteChange(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PaintBackgroundBands(HDC dc);
 
+// Sets AppInstance, registers the window class (unless previous is set) and
+// creates a window of it with caption and style over the whole desktop.
+// Null when the window cannot be made.
+HWND CreateDesktopWindow(HINSTANCE instance, HINSTANCE previous, const char* className, WNDPROC procedure,
+                         HICON icon, HBRUSH background, const char* caption, DWORD style);
+
+// Dispatches the thread's messages until WM_QUIT; returns its code.
+int RunMessageLoop();
+
 // Install mode: the background window and its wizard steps.
 extern int WizardStep;
 void ScheduleStep(int step);

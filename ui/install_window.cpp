@@ -149,31 +149,13 @@ LRESULT CALLBACK InstallWindowProc(HWND window, UINT message, WPARAM wParam, LPA
 
 int RunInstallMode(HINSTANCE instance, HINSTANCE previous, LPSTR, int)
 {
-    AppInstance = instance;
-    if (!previous) {
-        WNDCLASSEXA windowClass = {};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.style = CS_HREDRAW | CS_VREDRAW;
-        windowClass.lpfnWndProc = InstallWindowProc;
-        windowClass.hInstance = instance;
-        windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_SETUP));
-        windowClass.hCursor = LoadCursorA(0, IDC_ARROW);
-        windowClass.hbrBackground = CreateSolidBrush(ConfigBlock.BackgroundColor);
-        windowClass.lpszClassName = CLASS_NAME;
-        RegisterClassExA(&windowClass);
-    }
-    RECT desktop;
-    GetWindowRect(GetDesktopWindow(), &desktop);
+    HBRUSH background = previous ? 0 : CreateSolidBrush(ConfigBlock.BackgroundColor);
+    HWND window = CreateDesktopWindow(instance, previous, CLASS_NAME, InstallWindowProc,
+                                      LoadIconA(instance, MAKEINTRESOURCEA(IDI_SETUP)), background, "Install",
+                                      WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
     // Without its window nothing would ever end the message loop.
-    HWND window = CreateWindowExA(0, CLASS_NAME, "Install", WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                    desktop.left, desktop.top, desktop.right - desktop.left, desktop.bottom - desktop.top, 0, 0,
-                    instance, 0);
     if (!window) return 1;
-    MSG message;
-    while (GetMessageA(&message, 0, 0, 0)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
+    int code = RunMessageLoop();
     RunInstalledProgram();
-    return (int)message.wParam;
+    return code;
 }

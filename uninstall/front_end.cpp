@@ -126,29 +126,10 @@ INT_PTR CALLBACK UninstallFinishedDlgProc(HWND dialog, UINT message, WPARAM wPar
 
 int RunUninstallMode(HINSTANCE instance, HINSTANCE previous, LPSTR, int)
 {
-    AppInstance = instance;
-    if (!previous) {
-        WNDCLASSEXA windowClass = {};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.style = CS_HREDRAW | CS_VREDRAW;
-        windowClass.lpfnWndProc = UninstallWndProc;
-        windowClass.hInstance = instance;
-        windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_UNINSTALL));
-        windowClass.hCursor = LoadCursorA(0, IDC_ARROW);
-        windowClass.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-        windowClass.lpszClassName = CLASS_NAME;
-        RegisterClassExA(&windowClass);
-    }
-    RECT desktop;
-    GetWindowRect(GetDesktopWindow(), &desktop);
-    HWND window = CreateWindowExA(0, CLASS_NAME, "Uninstall", WS_POPUP | WS_VISIBLE, desktop.left, desktop.top,
-                                  desktop.right - desktop.left, desktop.bottom - desktop.top, 0, 0, instance, 0);
+    HWND window = CreateDesktopWindow(instance, previous, CLASS_NAME, UninstallWndProc,
+                                      LoadIconA(instance, MAKEINTRESOURCEA(IDI_UNINSTALL)), (HBRUSH)(COLOR_WINDOW + 1),
+                                      "Uninstall", WS_POPUP | WS_VISIBLE);
     // No window, no timer: nothing would ever end the message loop.
     if (!window) return 1;
-    MSG message;
-    while (GetMessageA(&message, 0, 0, 0)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    return (int)message.wParam;
+    return RunMessageLoop();
 }
