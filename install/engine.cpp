@@ -179,16 +179,12 @@ DWORD WINAPI InstallWorker(LPVOID parameter)
         const char* name = FileListName(&ConfigBlock, i);
         if (!name) break;
         if (!BuildInstallPath(path, sizeof(path), InstallFolder, i, name)) continue;
-        if (HasSuffixNoCase(name, ".exe")) {
-            if (i == 0) {
-                InstallState.UninstallerShortcut = 1;
-                CreateShortcut(path, productName, uninstallFormat, 0, SHORTCUT_PROGRAMS);
-            } else {
-                CreateShortcut(path, productName, "%s", 0, SHORTCUT_PROGRAMS);
-                if (ConfigBlock.DesktopShortcut != 0) CreateShortcut(path, productName, "%s", 0, SHORTCUT_DESKTOP);
-            }
-        } else if (HasSuffixNoCase(name, ".hlp") || HasSuffixNoCase(name, ".chm")) {
-            CreateShortcut(path, productName, "%s Help", 0, SHORTCUT_PROGRAMS);
+        ShortcutPlan plan[2];
+        int count = PlanFileShortcuts(plan, i, name, uninstallFormat, ConfigBlock.DesktopShortcut != 0);
+        for (int k = 0; k < count; k++) {
+            // CreateShortcut clears the flag again.
+            if (i == 0) InstallState.UninstallerShortcut = 1;
+            CreateShortcut(path, productName, plan[k].nameFormat, 0, plan[k].place);
         }
     }
 

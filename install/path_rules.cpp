@@ -86,6 +86,18 @@ static int JoinInstallPath(char* out, int size, const char* folder, int index, c
     return Compose(out, size, folder, index >= SAMPLES_FIRST_INDEX ? "\\Samples\\" : "\\", name);
 }
 
+int PlanFileShortcuts(ShortcutPlan plan[2], int index, const char* name, const char* uninstallFormat, int desktop)
+{
+    int n = 0;
+    if (HasSuffixNoCase(name, ".exe")) {
+        plan[n++] = ShortcutPlan{index == 0 ? uninstallFormat : "%s", SHORTCUT_PROGRAMS};
+        if (index != 0 && desktop) plan[n++] = ShortcutPlan{"%s", SHORTCUT_DESKTOP};
+    } else if (HasSuffixNoCase(name, ".hlp") || HasSuffixNoCase(name, ".chm")) {
+        plan[n++] = ShortcutPlan{"%s Help", SHORTCUT_PROGRAMS};
+    }
+    return n;
+}
+
 int BuildInstallPath(char* out, int size, const char* folder, int index, const char* name)
 {
     if (!IsPlainFileName(name)) return Fail(out, size);

@@ -51,6 +51,20 @@ int BuildQuotedFilePath(char* out, int size, const char* folder, const char* nam
 // the product name is not a plain key name, so that no other key is named.
 int BuildUninstallKey(char* out, int size, const char* productName);
 
+// One shortcut that a file gets: its name format (filled with the product
+// name) and where it goes.
+struct ShortcutPlan {
+    const char* nameFormat;
+    int place;
+};
+
+// The shortcuts of file index with name, so that install and removal agree:
+// every ".exe" gets a Programs shortcut (file 0, the uninstaller, named by
+// uninstallFormat, the others by the product name, and with desktop a
+// Desktop one too); a ".hlp" or ".chm" gets "<product> Help". Fills plan
+// and returns how many (0 to 2).
+int PlanFileShortcuts(ShortcutPlan plan[2], int index, const char* name, const char* uninstallFormat, int desktop);
+
 // Formats a shortcut name from a format with at most one "%s" ("%%" gives
 // "%", other "%" are copied as they are) and text, cut to size - 1 chars.
 // Returns 0 (out empty) when the result is not a plain file name.

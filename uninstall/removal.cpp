@@ -79,16 +79,10 @@ void RemoveInstallation()
     for (int32_t i = 0; i < ConfigBlock.FileCount; i++) {
         const char* name = FileListName(&ConfigBlock, i);
         if (!name) break;
-        if (HasSuffixNoCase(name, ".exe")) {
-            if (i == 0) {
-                DeleteShortcut(uninstallFormat, productName, SHORTCUT_PROGRAMS);
-            } else {
-                DeleteShortcut("%s", productName, SHORTCUT_PROGRAMS);
-                if (ConfigBlock.DesktopShortcut == 1) DeleteShortcut("%s", productName, SHORTCUT_DESKTOP);
-            }
-        } else if (HasSuffixNoCase(name, ".hlp") || HasSuffixNoCase(name, ".chm")) {
-            DeleteShortcut("%s Help", productName, SHORTCUT_PROGRAMS);
-        }
+        // Only a value of exactly 1 takes the Desktop shortcut away.
+        ShortcutPlan plan[2];
+        int count = PlanFileShortcuts(plan, i, name, uninstallFormat, ConfigBlock.DesktopShortcut == 1);
+        for (int k = 0; k < count; k++) DeleteShortcut(plan[k].nameFormat, productName, plan[k].place);
     }
 
     char keyPath[UNINSTALL_KEY_SIZE];
