@@ -15,15 +15,14 @@ const char* LastBackslash(const char* text)
     return last;
 }
 
-// Copies text into out, cut to size - 1 characters.
+}  // namespace
+
 void CopyText(char* out, int size, const char* text)
 {
     if (size <= 0) return;
     out[0] = 0;
     AppendText(out, size, text);
 }
-
-}  // namespace
 
 int AppendText(char* out, int size, const char* text)
 {

@@ -4,6 +4,9 @@
 #ifndef PINEMARSH_INSTALL_WIZARD_RULES_H
 #define PINEMARSH_INSTALL_WIZARD_RULES_H
 
+// Copies text into out.
+void CopyText(char* out, int size, const char* text);
+
 // Appends text to the NUL-terminated out (size chars); returns 0 when it had
 // to be cut.
 int AppendText(char* out, int size, const char* text);

@@ -4,9 +4,7 @@
 
 void FormatUninstallWelcomeText(char* out, int size, const char* product)
 {
-    if (size <= 0) return;
-    out[0] = 0;
-    AppendText(out, size, "Welcome to the ");
+    CopyText(out, size, "Welcome to the ");
     AppendText(out, size, product);
     AppendText(out, size,
                " uninstall program.\n\nThis program will remove all of the files, components and shortcuts that "
@@ -17,9 +15,7 @@ void FormatUninstallWelcomeText(char* out, int size, const char* product)
 
 void FormatUninstallFinishedText(char* out, int size, const char* product, const char* version)
 {
-    if (size <= 0) return;
-    out[0] = 0;
-    AppendText(out, size, "The uninstall program has successfully removed the ");
+    CopyText(out, size, "The uninstall program has successfully removed the ");
     AppendText(out, size, product);
     AppendText(out, size, " ");
     AppendText(out, size, version);
