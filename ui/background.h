@@ -12,6 +12,12 @@ extern HWND BackgroundWindow;
 // the welcome and finished dialogs to their palette-display variants.
 extern int PaletteDisplay;
 
+// Both windows' timers: the one-shot step timer and the image sequence.
+const UINT STEP_TIMER = 1;
+const UINT IMAGE_TIMER = 2;
+const UINT STEP_DELAY_MS = 50;
+const UINT IMAGE_DELAY_MS = 10;
+
 void DetectPaletteDisplay(HWND window);
 void RepaintOnPaletteChange(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PaintBackgroundBands(HDC dc);

@@ -16,11 +16,6 @@ int WizardStep;
 
 namespace {
 
-const UINT STEP_TIMER = 1;
-const UINT IMAGE_TIMER = 2;
-const UINT STEP_DELAY_MS = 50;
-const UINT IMAGE_DELAY_MS = 10;
-
 const char CLASS_NAME[] = "PinemarshSetupClass";
 const char TRUNCATED_TEXT[] =
     "This setup program is truncated.  It's most likely that the download wasn't fully completed.  "

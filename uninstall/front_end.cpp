@@ -12,8 +12,6 @@ int UninstallStep;
 
 namespace {
 
-const UINT STEP_TIMER = 1;
-const UINT IMAGE_TIMER = 2;
 const char CLASS_NAME[] = "UnInstallProg";
 
 int ImageStep;
@@ -23,7 +21,7 @@ int ImageStep;
 void ScheduleUninstallStep(int step)
 {
     UninstallStep = step;
-    SetTimer(BackgroundWindow, STEP_TIMER, 50, 0);
+    SetTimer(BackgroundWindow, STEP_TIMER, STEP_DELAY_MS, 0);
 }
 
 LRESULT CALLBACK UninstallWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -31,7 +29,7 @@ LRESULT CALLBACK UninstallWndProc(HWND window, UINT message, WPARAM wParam, LPAR
     switch (message) {
     case WM_CREATE:
         BackgroundWindow = window;
-        SetTimer(window, IMAGE_TIMER, 10, 0);
+        SetTimer(window, IMAGE_TIMER, IMAGE_DELAY_MS, 0);
         return 1;
     case WM_DESTROY:
         PostQuitMessage(0);
@@ -51,7 +49,7 @@ LRESULT CALLBACK UninstallWndProc(HWND window, UINT message, WPARAM wParam, LPAR
         if (wParam == IMAGE_TIMER) {
             KillTimer(window, IMAGE_TIMER);
             if (LoadStartupImage(ImageStep++))
-                SetTimer(window, IMAGE_TIMER, 10, 0);
+                SetTimer(window, IMAGE_TIMER, IMAGE_DELAY_MS, 0);
             else
                 ScheduleUninstallStep(3);
         } else if (wParam == STEP_TIMER) {
