@@ -24,19 +24,7 @@
 #include "builder/stub_resources.h"
 #include "setup/config_block.h"
 
-#ifdef PINEMARSH_HAVE_LZHUF_ENCODER
 #include "lzhuf/encode.h"
-static bool Compress(const std::vector<uint8_t>& data, std::vector<uint8_t>& out)
-{
-    return LzhufEncode(data.data(), data.size(), out, LzhufParse::Optimal);
-}
-#else
-// Until the encoder is part of the build every entry is stored.
-static bool Compress(const std::vector<uint8_t>&, std::vector<uint8_t>&)
-{
-    return false;
-}
-#endif
 
 namespace fs = std::filesystem;
 
@@ -107,7 +95,7 @@ size_t FindConfigBlock(const std::vector<uint8_t>& image, const std::string& stu
 Entry Pack(const std::string& name, const std::vector<uint8_t>& data)
 {
     Entry entry{name, ENTRY_STORED, {}, int32_t(data.size()), -1};
-    if (Compress(data, entry.stored) && entry.stored.size() < data.size()) {
+    if (LzhufEncode(data.data(), data.size(), entry.stored) && entry.stored.size() < data.size()) {
         entry.kind = ENTRY_COMPRESSED;
     } else {
         entry.stored = data;

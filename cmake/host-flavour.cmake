@@ -18,8 +18,6 @@ add_library(pinemarsh_core STATIC ${PINEMARSH_CORE_SOURCES} platform/file_posix.
 target_include_directories(pinemarsh_core PUBLIC ${CMAKE_SOURCE_DIR})
 
 enable_testing()
-foreach(dir lzhuf resources builder tests/unit tests/builder tests/e2e tests/fuzz bench examples/demo)
-    if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
-        add_subdirectory(${dir})
-    endif()
+foreach(dir lzhuf resources builder tests/unit tests/builder tests/e2e tests/fuzz bench)
+    add_subdirectory(${dir})
 endforeach()

@@ -16,7 +16,5 @@ add_library(pinemarsh_core STATIC ${PINEMARSH_CORE_SOURCES} platform/file_win32.
 target_include_directories(pinemarsh_core PUBLIC ${CMAKE_SOURCE_DIR})
 
 foreach(dir setup examples/demo tests/e2e)
-    if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/win32.cmake)
-        include(${CMAKE_SOURCE_DIR}/${dir}/win32.cmake)
-    endif()
+    include(${CMAKE_SOURCE_DIR}/${dir}/win32.cmake)
 endforeach()
