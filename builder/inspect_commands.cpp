@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
@@ -13,6 +12,7 @@
 
 #include "archive/archive.h"
 #include "builder/commands.h"
+#include "builder/files.h"
 #include "builder/inspect.h"
 #include "setup/config_block.h"
 #include "ui/image_rules.h"
@@ -106,22 +106,20 @@ void Extract(const std::string& file, const std::string& directory, const std::v
     for (const std::string& name : wanted) {
         if (!IsSafeOutputName(name)) throw CommandError{file + ": entry name " + name + " is not a plain file name"};
         std::string target = (std::filesystem::path(directory) / name).string();
-        std::string partial = target + ".part";
+        std::string partial = PartialName(target);
         if (!ArchiveExtractToFile(name.c_str(), partial.c_str())) {
-            std::filesystem::remove(partial, error);
+            DiscardPartial(partial);
             throw CommandError{file + ": entry " + name + " cannot be extracted to " + target + " (damaged data or unwritable directory)"};
         }
-        std::filesystem::rename(partial, target, error);
-        if (error) throw CommandError{target + ": cannot write (" + error.message() + ")"};
+        PublishPartial(partial, target);
     }
     ArchiveClose(ArchiveReadHandle);
 }
 
 void Config(const std::string& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw CommandError{file + ": no such file"};
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(file, bytes)) throw CommandError{file + ": no such file"};
     long at = FindConfigBlock(bytes);
     if (at < 0) throw CommandError{file + ": no configuration block (marker \"3U3G\" with a valid length) found"};
     ConfigRecord block;
@@ -143,8 +141,8 @@ bool IsImageEntry(const std::string& name)
 void Verify(const std::string& file)
 {
     OpenOrFail(file);
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(file, bytes)) throw CommandError{file + ": cannot read"};
     bool sound = true;
     auto report = [&sound](const std::string& name, const std::string& kind, const std::string& problem) {
         std::printf("%-15s %-10s %s\n", name.c_str(), kind.c_str(), problem.empty() ? "ok" : problem.c_str());
