@@ -148,8 +148,7 @@ DWORD WINAPI InstallWorker(LPVOID parameter)
             if (i == 0) CreateDirectoryA(InstallFolder, 0);
             if (i == SAMPLES_FIRST_INDEX) {
                 char samples[FILE_PATH_SIZE];
-                wsprintfA(samples, "%s\\Samples", InstallFolder);   // shorter than path
-                CreateDirectoryA(samples, 0);
+                if (BuildSamplesFolder(samples, sizeof(samples), InstallFolder)) CreateDirectoryA(samples, 0);
             }
             SetDlgItemTextA(dialog, IDC_CURRENT_FILE, path);
             WrittenHook = ProgressHook;

@@ -98,6 +98,11 @@ int PlanFileShortcuts(ShortcutPlan plan[2], int index, const char* name, const c
     return n;
 }
 
+int BuildSamplesFolder(char* out, int size, const char* folder)
+{
+    return Compose(out, size, folder, "\\Samples");
+}
+
 int BuildInstallPath(char* out, int size, const char* folder, int index, const char* name)
 {
     if (!IsPlainFileName(name)) return Fail(out, size);

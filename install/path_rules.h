@@ -37,6 +37,9 @@ int IsPlainKeyName(const char* name);
 // file name.
 int BuildInstallPath(char* out, int size, const char* folder, int index, const char* name);
 
+// folder + "\Samples", where the files from index 10 on go.
+int BuildSamplesFolder(char* out, int size, const char* folder);
+
 // 1 when every file of the block fits below 256 chars under folder and the
 // quoted uninstall command (folder + "\" + file 0) fits its 128 chars.
 // Names that are not plain do not count here; the install refuses them.

@@ -18,7 +18,6 @@ namespace {
 
 const UINT PROGRESS_TIMER = 1;
 const UINT PROGRESS_PERIOD_MS = 100;
-const int PATH_SIZE = 256;
 
 // Set while the first tick starts the worker: when no thread could be made
 // the install runs inside that call, and the pump hook may deliver more
@@ -202,7 +201,7 @@ INT_PTR CALLBACK RemovalDialogProc(HWND dialog, UINT message, WPARAM, LPARAM)
         return TRUE;
     case WM_TIMER: {
         KillTimer(dialog, PROGRESS_TIMER);
-        char path[PATH_SIZE];
+        char path[FILE_PATH_SIZE];
         for (int i = 0; i < InstallState.FilesBegun; i++) {
             const char* name = FileListName(&ConfigBlock, i);
             if (!name) break;
@@ -211,9 +210,7 @@ INT_PTR CALLBACK RemovalDialogProc(HWND dialog, UINT message, WPARAM, LPARAM)
             SetDlgItemTextA(dialog, IDC_CURRENT_FILE, path);
             DeleteFileA(path);
         }
-        path[0] = 0;
-        if (AppendText(path, sizeof(path), InstallFolder) && AppendText(path, sizeof(path), "\\Samples"))
-            RemoveDirectoryA(path);
+        if (BuildSamplesFolder(path, sizeof(path), InstallFolder)) RemoveDirectoryA(path);
         RemoveDirectoryA(InstallFolder);
         EndDialog(dialog, 1);
         return FALSE;

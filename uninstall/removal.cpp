@@ -69,10 +69,7 @@ void RemoveInstallation()
             for (int which = 0; which < 2; which++)
                 if (BuildHelpSideFile(sideFile, sizeof(sideFile), path, which)) DeleteFileA(sideFile);
         }
-        if (lstrlenA(InstallFolder) + 8 < FILE_PATH_SIZE) {
-            wsprintfA(path, "%s\\Samples", InstallFolder);
-            RemoveDirectoryA(path);
-        }
+        if (BuildSamplesFolder(path, sizeof(path), InstallFolder)) RemoveDirectoryA(path);
         RemoveDirectoryA(InstallFolder);
     }
 

@@ -94,6 +94,14 @@ TEST(PathRules, InstallPaths)
         EXPECT_STREQ(out.data(), c.path) << c.name;
         EXPECT_TRUE(out.GuardIntact()) << c.name;
     }
+
+    // The Samples folder itself: 19 characters and the NUL, then one too many.
+    GuardedBuffer samples(20);
+    EXPECT_EQ(BuildSamplesFolder(samples.data(), 20, "C:\\Apps\\Dem"), 1);
+    EXPECT_STREQ(samples.data(), "C:\\Apps\\Dem\\Samples");
+    EXPECT_EQ(BuildSamplesFolder(samples.data(), 20, "C:\\Apps\\Demo"), 0);
+    EXPECT_STREQ(samples.data(), "");
+    EXPECT_TRUE(samples.GuardIntact());
 }
 
 TEST(PathRules, InstallFolderFitsLongestPathAndUninstallCommand)
