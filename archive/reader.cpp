@@ -83,11 +83,8 @@ int ArchiveClose(FileHandle handle)
 static int NameMatches(const DirRecord& record, const char* name)
 {
     for (int i = 0; i < ENTRY_NAME_SIZE; i++) {
-        char a = record.Name[i];
-        char b = name[i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-        if (a != b) return 0;
+        char a = LowerAscii(record.Name[i]);
+        if (a != LowerAscii(name[i])) return 0;
         if (a == 0) return 1;
     }
     return 0;

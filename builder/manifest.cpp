@@ -10,6 +10,7 @@
 #include "archive/archive.h"
 #include "builder/commands.h"
 #include "builder/default_art.h"
+#include "install/path_rules.h"
 
 namespace fs = std::filesystem;
 
@@ -101,17 +102,6 @@ uint32_t Colour(const toml::table* section, const char* key, uint32_t fallback)
     Refuse(where + ": give a colour as \"#RRGGBB\" or as a COLORREF integer 0xBBGGRR");
 }
 
-bool IsReservedDeviceName(std::string base)
-{
-    while (!base.empty() && base.back() == ' ') base.pop_back();
-    for (char& c : base) c = char(toupper((unsigned char)c));
-    static const char* const fixed[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-    for (const char* r : fixed)
-        if (base == r) return true;
-    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-           base[3] >= '1' && base[3] <= '9';
-}
-
 std::string Lower(std::string s)
 {
     for (char& c : s) c = char(tolower((unsigned char)c));
@@ -162,7 +152,8 @@ std::string FileNameProblem(const std::string& name)
         if (strchr("<>:\"|?*", c)) return std::string("holds the character ") + char(c) + ", which Windows forbids";
     }
     if (name.back() == '.' || name.back() == ' ') return "ends in a dot or space, which Windows drops";
-    if (IsReservedDeviceName(name.substr(0, name.find('.')))) return "is a reserved device name on Windows";
+    // Every other reason the stub has to refuse a name is ruled out above.
+    if (!IsPlainFileName(name.c_str())) return "is a reserved device name on Windows";
     return "";
 }
 

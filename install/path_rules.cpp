@@ -6,31 +6,23 @@ const char DELETION_BATCH_PATH[] = "\\DelUS.bat";
 
 static const char UNINSTALL_KEY_BASE[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\UnInstall\\";
 
-static char UpperAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
-}
-
 // CON, PRN, AUX, NUL, COM1-9, LPT1-9, CONIN$, CONOUT$, alone or before a
 // dot: opening such a name reaches a device, not a file in the folder.
 static int IsDeviceName(const char* name)
 {
-    char stem[8];
     int n = 0;
-    while (name[n] && name[n] != '.' && n < (int)sizeof(stem) - 1) {
-        stem[n] = UpperAscii(name[n]);
-        n++;
-    }
-    if (name[n] && name[n] != '.') return 0;
-    while (n > 0 && stem[n - 1] == ' ') n--;   // "NUL .txt" still names the device
+    while (name[n] && name[n] != '.') n++;
+    while (n > 0 && name[n - 1] == ' ') n--;   // "NUL .txt" still names the device
+    char stem[8];
+    if (n >= (int)sizeof(stem)) return 0;
+    memcpy(stem, name, n);
     stem[n] = 0;
     static const char* const devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
     for (const char* device : devices)
-        if (strcmp(stem, device) == 0) return 1;
-    if (n == 4 && (memcmp(stem, "COM", 3) == 0 || memcmp(stem, "LPT", 3) == 0) && stem[3] >= '1' &&
-        stem[3] <= '9')
-        return 1;
-    return 0;
+        if (EqualNoCase(stem, device)) return 1;
+    if (n != 4 || stem[3] < '1' || stem[3] > '9') return 0;
+    stem[3] = 0;
+    return EqualNoCase(stem, "COM") || EqualNoCase(stem, "LPT");
 }
 
 int IsPlainFileName(const char* name)

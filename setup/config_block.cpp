@@ -81,7 +81,7 @@ const char* ConfigBlockFault(const ConfigRecord* block)
     return 0;
 }
 
-static char LowerAscii(char c)
+char LowerAscii(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }

@@ -60,7 +60,7 @@ TEST(PathRules, PlainFileNames)
         {"a\"b", 0},           {"a<b", 0},            {"a>b", 0},          {"a|b", 0},
         {"tab\there", 0},      {"CON", 0},            {"con.txt", 0},      {"Nul", 0},
         {"aux.dat.txt", 0},    {"COM1", 0},           {"lpt9.log", 0},     {"NUL .txt", 0},
-        {"CONOUT$", 0},
+        {"CONOUT$", 0},        {"conout$  .txt", 0},  {"CONSOLES .txt", 1},
     };
     for (const Case& c : cases) EXPECT_EQ(IsPlainFileName(c.name), c.plain) << c.name;
     EXPECT_EQ(IsPlainFileName(nullptr), 0);
