@@ -20,6 +20,7 @@
 #include "builder/bitmap_rules.h"
 #include "builder/commands.h"
 #include "builder/default_art.h"
+#include "builder/inspect.h"
 #include "builder/manifest.h"
 #include "builder/stub_resources.h"
 #include "setup/config_block.h"
@@ -76,20 +77,13 @@ std::string DefaultStubPath()
 }
 
 // The offset of the one configuration block in the stub image.
-size_t FindConfigBlock(const std::vector<uint8_t>& image, const std::string& stubPath)
+size_t FindStubConfigBlock(const std::vector<uint8_t>& image, const std::string& stubPath)
 {
-    const uint8_t head[8] = {'3', 'U', '3', 'G', uint8_t(CONFIG_BODY_LENGTH), uint8_t(CONFIG_BODY_LENGTH >> 8), 0, 0};
-    size_t found = 0, count = 0;
-    for (size_t at = 0; at + CONFIG_BLOCK_SIZE <= image.size(); ++at) {
-        if (memcmp(&image[at], head, sizeof head) == 0) {
-            found = at;
-            ++count;
-        }
-    }
-    if (count != 1)
-        Refuse(stubPath + ": holds " + std::to_string(count) +
+    const std::vector<long> blocks = FindConfiguredBlocks(image);
+    if (blocks.size() != 1)
+        Refuse(stubPath + ": holds " + std::to_string(blocks.size()) +
                " configuration blocks; a setup stub holds exactly one");
-    return found;
+    return size_t(blocks[0]);
 }
 
 Entry Pack(const std::string& name, const std::vector<uint8_t>& data)
@@ -205,7 +199,7 @@ void RunBuild(const BuildOptions& options)
     if (!fs::exists(stubPath))
         Refuse("stub not found at " + stubPath + " (build the stub flavour, or name it with --stub)");
     std::vector<uint8_t> image = ReadWhole(stubPath, "stub");
-    const size_t blockAt = FindConfigBlock(image, stubPath);
+    const size_t blockAt = FindStubConfigBlock(image, stubPath);
     const std::pair<const char*, int> dialogBitmaps[] = {{DIALOG_BITMAP_KEY, 103}, {DIALOG_PALETTE_BITMAP_KEY, 107}};
     for (const auto& [key, id] : dialogBitmaps) {
         const auto given = manifest.images.find(key);

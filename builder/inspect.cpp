@@ -7,21 +7,45 @@
 
 #include "ui/image_rules.h"
 
-long FindConfigBlock(const std::vector<uint8_t>& bytes)
+namespace {
+
+// Calls found(offset, BodyLength) for every marker followed by a valid
+// length whose block lies inside bytes; stops when found returns true.
+template <typename Found>
+void ScanConfigHeads(const std::vector<uint8_t>& bytes, Found found)
 {
-    long fallback = -1;
-    for (size_t at = 0; at + 8 <= bytes.size(); at++) {
+    for (size_t at = 0; at + sizeof(ConfigRecord) <= bytes.size(); at++) {
         uint32_t marker;
         int32_t length;
         std::memcpy(&marker, bytes.data() + at, 4);
         if (marker != CONFIG_MARKER) continue;
         std::memcpy(&length, bytes.data() + at + 4, 4);
         if (length <= 0 || length > CONFIG_MAX_BODY_LENGTH) continue;
-        if (at + sizeof(ConfigRecord) > bytes.size()) continue;
-        if (length == CONFIG_BODY_LENGTH) return static_cast<long>(at);
-        if (fallback < 0) fallback = static_cast<long>(at);
+        if (found(static_cast<long>(at), length)) return;
     }
-    return fallback;
+}
+
+}  // namespace
+
+std::vector<long> FindConfiguredBlocks(const std::vector<uint8_t>& bytes)
+{
+    std::vector<long> blocks;
+    ScanConfigHeads(bytes, [&blocks](long at, int32_t length) {
+        if (length == CONFIG_BODY_LENGTH) blocks.push_back(at);
+        return false;
+    });
+    return blocks;
+}
+
+long FindConfigBlock(const std::vector<uint8_t>& bytes)
+{
+    long configured = -1, fallback = -1;
+    ScanConfigHeads(bytes, [&](long at, int32_t length) {
+        if (length == CONFIG_BODY_LENGTH) configured = at;
+        if (fallback < 0) fallback = at;
+        return configured >= 0;
+    });
+    return configured >= 0 ? configured : fallback;
 }
 
 static std::string Field(const char* text, size_t width)

@@ -12,9 +12,14 @@
 #include "archive/archive.h"
 #include "setup/config_block.h"
 
-// Offset of the configuration block in a file's bytes: the first marker
-// "3U3G" whose BodyLength is the configured 1052 and whose block lies inside
-// the file; failing that, the first with any valid length. -1 when none.
+// Offsets of the configuration blocks in bytes whose head is the one a
+// configured stub carries (marker "3U3G", BodyLength 1052) and which lie
+// wholly inside bytes, in file order.
+std::vector<long> FindConfiguredBlocks(const std::vector<uint8_t>& bytes);
+
+// Offset of the configuration block in a file's bytes: the first configured
+// block; failing that, the first marker with any valid length whose block
+// lies inside the file. -1 when none.
 long FindConfigBlock(const std::vector<uint8_t>& bytes);
 
 // The deciphered block's fields, keyed by their snake_case names.

@@ -375,6 +375,39 @@ TEST(MksetupBuild, BadManifestsAreRefusedWithTheirOwnMessageAndNoOutput)
     }
 }
 
+TEST(MksetupBuild, AStubMustHoldExactlyOneConfigurationBlock)
+{
+    ScratchDir dir;
+    WriteFileBytes(dir.Path("data.txt"), Bytes{'h', 'i', '\n'});
+    const std::string toml = "[product]\nname = \"Demo\"\n" + FilesToml({"Uninst.exe", "Main.exe"});
+    WriteFileBytes(dir.Path("manifest.toml"), Bytes(toml.begin(), toml.end()));
+    Bytes block = {'3', 'U', '3', 'G', uint8_t(CONFIG_BODY_LENGTH), uint8_t(CONFIG_BODY_LENGTH >> 8), 0, 0};
+    block.resize(CONFIG_BLOCK_SIZE, 0);
+    Bytes two = block;
+    two.insert(two.end(), block.begin(), block.end());
+    Bytes otherLength = block;
+    otherLength[4] = 0x1B;
+
+    const struct {
+        const char* what;
+        Bytes stub;
+        const char* message;
+    } cases[] = {
+        {"no block", Bytes(3000, 0), "holds 0 configuration blocks"},
+        {"a block cut by the end", Bytes(block.begin(), block.end() - 1), "holds 0 configuration blocks"},
+        {"a head with another length", otherLength, "holds 0 configuration blocks"},
+        {"two blocks", two, "holds 2 configuration blocks"},
+    };
+    for (const auto& c : cases) {
+        WriteFileBytes(dir.Path("stub.exe"), c.stub);
+        const CommandRun run = RunMksetup("build " + dir.Path("manifest.toml") + " --stub " + dir.Path("stub.exe") +
+                                          " -o " + dir.Path("out.exe"));
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_FALSE(FileExists(dir.Path("out.exe"))) << c.what;
+    }
+}
+
 TEST(MksetupBuild, ImagesFromTheManifestReplaceTheDefaults)
 {
     ScratchDir dir;
