@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "demo_product.h"
 #include "setup/config_block.h"
 #include "test_support.h"
 
@@ -20,8 +21,6 @@ using nlohmann::json;
 
 namespace {
 
-const std::string DEMO_MANIFEST = std::string(PINEMARSH_DEMO_DIR) + "/tidewright.toml";
-const std::string DEMO_SEARCH = std::string(" --search ") + PINEMARSH_DEMO_BUILD_DIR;
 const char* const IMAGES[8] = {"BLUE", "DIMENSION", "LOGO", "PINEMARSH", "TOPSHADOW", "ORANGE", "BLUEWHITE", "WHITEBLUE"};
 
 std::set<std::string> Listing(const std::string& path)

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "damage_cases.h"
+#include "demo_product.h"
 #include "test_support.h"
 
 namespace {
@@ -22,8 +23,8 @@ protected:
     static void SetUpTestSuite()
     {
         dir_ = new ScratchDir;
-        const CommandRun build = Mksetup("build " + std::string(PINEMARSH_DEMO_DIR) + "/tidewright.toml --search " +
-                                  PINEMARSH_DEMO_BUILD_DIR + " --quiet -o " + dir_->Path("setup.exe"));
+        const CommandRun build =
+            Mksetup("build " + DEMO_MANIFEST + DEMO_SEARCH + " --quiet -o " + dir_->Path("setup.exe"));
         ASSERT_EQ(build.status, 0) << build.out;
         setup_ = ReadFileBytes(dir_->Path("setup.exe"));
     }
