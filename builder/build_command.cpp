@@ -24,6 +24,7 @@
 #include "builder/manifest.h"
 #include "builder/stub_resources.h"
 #include "setup/config_block.h"
+#include "ui/image_rules.h"
 
 #include "lzhuf/encode.h"
 
@@ -126,8 +127,8 @@ void CheckSharedColours(const std::vector<std::vector<uint8_t>>& images)
             first = int(i);
             reference = colours;
         } else if (colours.bitCount != reference.bitCount || colours.table != reference.table) {
-            Refuse(std::string("images.") + IMAGE_ENTRY_NAMES[i] + ": its colour table differs from " +
-                   IMAGE_ENTRY_NAMES[first] +
+            Refuse(std::string("images.") + ImageEntryNames[i] + ": its colour table differs from " +
+                   ImageEntryNames[first] +
                    "'s; images with colour tables are all painted through the first one's palette "
                    "(use the same table and depth, or 24 bits per pixel)");
         }
@@ -209,12 +210,12 @@ void RunBuild(const BuildOptions& options)
     }
 
     std::vector<std::vector<uint8_t>> bitmaps;
-    for (const char* name : IMAGE_ENTRY_NAMES) bitmaps.push_back(LoadImage(manifest, name));
+    for (const char* name : ImageEntryNames) bitmaps.push_back(LoadImage(manifest, name));
     CheckSharedColours(bitmaps);
 
     std::vector<Entry> entries;
     entries.push_back({"MAIN", ENTRY_STORED, {}, 0, int32_t(blockAt)});
-    for (size_t i = 0; i < bitmaps.size(); ++i) entries.push_back(Pack(IMAGE_ENTRY_NAMES[i], bitmaps[i]));
+    for (size_t i = 0; i < bitmaps.size(); ++i) entries.push_back(Pack(ImageEntryNames[i], bitmaps[i]));
 
     // The progress bar moves only while compressed data is decoded, so its
     // range is what the compressed file entries unpack to.

@@ -4,9 +4,6 @@
 
 #include <string.h>
 
-const char* const IMAGE_ENTRY_NAMES[8] = {"BLUE",      "DIMENSION", "LOGO",      "PINEMARSH",
-                                          "TOPSHADOW", "ORANGE",    "BLUEWHITE", "WHITEBLUE"};
-
 namespace {
 
 // The shared colour table. Indexes 0..11 run from white to the blue of the

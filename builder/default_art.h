@@ -9,9 +9,6 @@
 #include <string>
 #include <vector>
 
-// The image entries in archive order; the stub paints them in this order.
-extern const char* const IMAGE_ENTRY_NAMES[8];
-
 // The default BMP file for an image entry name (8 bits per pixel, all with
 // the same colour table, because the stub paints every image with a colour
 // table through the palette of the first one). Empty for an unknown name.

@@ -9,8 +9,8 @@
 
 #include "archive/archive.h"
 #include "builder/commands.h"
-#include "builder/default_art.h"
 #include "install/path_rules.h"
+#include "ui/image_rules.h"
 
 namespace fs = std::filesystem;
 
@@ -294,7 +294,7 @@ Manifest LoadManifest(const std::string& path, const std::vector<std::string>& s
         for (auto&& [key, node] : *images) {
             const std::string entry(key.str());
             bool known = entry == DIALOG_BITMAP_KEY || entry == DIALOG_PALETTE_BITMAP_KEY;
-            for (const char* n : IMAGE_ENTRY_NAMES) known = known || entry == n;
+            for (const char* n : ImageEntryNames) known = known || entry == n;
             if (!known)
                 Refuse("images." + entry +
                        ": not an image entry (BLUE, DIMENSION, LOGO, PINEMARSH, TOPSHADOW, ORANGE, BLUEWHITE, WHITEBLUE, "

@@ -15,6 +15,7 @@
 #include "crypt/pc1.h"
 #include "lzhuf/encode.h"
 #include "setup/config_block.h"
+#include "ui/image_rules.h"
 
 namespace fs = std::filesystem;
 typedef std::vector<uint8_t> Bytes;
@@ -138,7 +139,7 @@ int main(int argc, char** argv)
     Seed("archive", "vector-small", ReadAll(vectors / "archive-small.bin"));
     Seed("archive", "one-entry", Archive(Bytes(64, 'M'), {{"MAIN", Text(300)}}));
     std::vector<Entry> uninstaller = {{"MAIN", Text(2000)}};
-    for (const char* image : {"BLUE", "DIMENSION", "LOGO", "PINEMARSH", "TOPSHADOW", "ORANGE", "BLUEWHITE", "WHITEBLUE"})
+    for (const char* image : ImageEntryNames)
         uninstaller.push_back({image, Bmp(16, 8, 8)});
     Seed("archive", "uninstaller", Archive(Bytes(100, 'x'), uninstaller));
     std::vector<Entry> full;
