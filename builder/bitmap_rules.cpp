@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "ui/image_rules.h"
+
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
@@ -55,6 +57,11 @@ std::string BitmapProblem(const std::vector<uint8_t>& bmp)
     if (Read32(bmp, 10) != bitsOffset) return "has a gap between its colour table and its pixels";
     const uint64_t stride = ((uint64_t(width) * bitCount + 31) & ~31ull) / 8;
     if (bitsOffset + stride * uint64_t(height) > bmp.size()) return "ends before its last row of pixels";
+    // The reasons above name what to change; the stub's own check, run last,
+    // makes sure that nothing it would refuse gets through.
+    std::vector<uint8_t> copy = bmp;
+    PreparedImage prepared;
+    if (!PrepareImage(copy.data(), uint32_t(copy.size()), &prepared)) return "is not a BMP the stub can paint";
     return "";
 }
 

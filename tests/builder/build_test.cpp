@@ -333,6 +333,8 @@ TEST(MksetupBuild, BadManifestsAreRefusedWithTheirOwnMessageAndNoOutput)
         {"16-bit image", "", "", "[images]\nLOGO = \"sixteen.bmp\"\n", "16 bits per pixel"},
         {"core header", "", "", "[images]\nLOGO = \"core.bmp\"\n", "core header"},
         {"compressed image", "", "", "[images]\nLOGO = \"rle.bmp\"\n", "uncompressed"},
+        {"header larger than the stub reads", "", "", "[images]\nLOGO = \"header200.bmp\"\n",
+         "not a BMP the stub can paint"},
         {"colour table unlike BLUE's", "", "", "[images]\nLOGO = \"otherpalette.bmp\"\n", "colour table differs"},
         {"unknown image", "", "", "[images]\nSPLASH = \"rle.bmp\"\n", "not an image entry"},
         {"unknown key", "nmae = \"x\"\n", "", "", "product.nmae: unknown key"},
@@ -347,6 +349,7 @@ TEST(MksetupBuild, BadManifestsAreRefusedWithTheirOwnMessageAndNoOutput)
     WriteFileBytes(dir.Path("sixteen.bmp"), MakeBmp(4, 4, 16));
     WriteFileBytes(dir.Path("core.bmp"), MakeBmp(4, 4, 8, 12));
     WriteFileBytes(dir.Path("rle.bmp"), MakeBmp(4, 4, 8, 40, 1));
+    WriteFileBytes(dir.Path("header200.bmp"), MakeBmp(4, 4, 24, 200));
     WriteFileBytes(dir.Path("otherpalette.bmp"), MakeBmp(4, 4, 8, 40, 0, 3));
     WriteFileBytes(dir.Path("dialog-raw.bmp"), MakeBmp(129, 190, 8));
     // 2 GiB and one byte, sparse: refused before anything is read.
