@@ -2,7 +2,7 @@
 // at the end of an archive-bearing file, and looking entries up by name.
 #include "archive/archive.h"
 #include "crypt/pc1.h"
-#include "setup/config_block.h"
+#include "text/text.h"
 
 FileHandle ArchiveReadHandle = INVALID_FILE_HANDLE;
 int32_t ArchiveEntryCount = 0;

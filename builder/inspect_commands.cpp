@@ -15,6 +15,7 @@
 #include "builder/files.h"
 #include "builder/inspect.h"
 #include "setup/config_block.h"
+#include "text/text.h"
 #include "ui/image_rules.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "archive/archive.h"
 #include "builder/commands.h"
 #include "install/path_rules.h"
+#include "text/text.h"
 #include "ui/image_rules.h"
 
 namespace fs = std::filesystem;

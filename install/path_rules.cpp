@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "text/text.h"
+
 const char DELETION_BATCH_PATH[] = "\\DelUS.bat";
 
 static const char UNINSTALL_KEY_BASE[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\UnInstall\\";
@@ -132,19 +134,7 @@ int BuildUninstallKey(char* out, int size, const char* productName)
 int FormatShortcutName(char* out, int size, const char* format, const char* text)
 {
     if (size <= 0) return 0;
-    int n = 0;
-    for (const char* p = format; *p && n < size - 1; p++) {
-        if (p[0] == '%' && p[1] == 's') {
-            for (const char* t = text; *t && n < size - 1; t++) out[n++] = *t;
-            p++;
-        } else if (p[0] == '%' && p[1] == '%') {
-            out[n++] = '%';
-            p++;
-        } else {
-            out[n++] = *p;
-        }
-    }
-    out[n] = 0;
+    FormatText(out, size, format, text);
     if (!IsPlainFileName(out)) return Fail(out, size);
     return 1;
 }

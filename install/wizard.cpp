@@ -47,7 +47,7 @@ int BrowseForInstallFolder(HWND owner)
 {
     BrowseStartFolder(BrowseSelection, sizeof(BrowseSelection), InstallFolder, ConfigBlock.FolderName);
     char title[256];
-    FormatWithName(title, sizeof(title), "Setup will create a '%s' subdirectory within the directory you choose.",
+    FormatText(title, sizeof(title), "Setup will create a '%s' subdirectory within the directory you choose.",
                    ConfigBlock.FolderName);
     char displayName[MAX_PATH];
     BROWSEINFOA browse = {};
@@ -114,7 +114,7 @@ INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     switch (message) {
     case WM_INITDIALOG: {
         char caption[128];
-        FormatWithName(caption, sizeof(caption), ConfigBlock.ProgressCaptionFormat, ConfigBlock.ProductName);
+        FormatText(caption, sizeof(caption), ConfigBlock.ProgressCaptionFormat, ConfigBlock.ProductName);
         SetDlgItemTextA(dialog, IDC_CAPTION, caption);
         InstallState.ProgressBar = GetDlgItem(dialog, IDC_PROGRESS_BAR);
         SendMessageA(InstallState.ProgressBar, PBM_SETRANGE32, 0, ConfigBlock.TotalBytes);
@@ -166,7 +166,7 @@ INT_PTR CALLBACK FinishedDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
         SetDlgItemTextA(dialog, IDC_MESSAGE, text);
         InstallState.RunFlag = 1;
         char run[64];
-        FormatWithName(run, sizeof(run), "Run %s", ConfigBlock.ProductName);
+        FormatText(run, sizeof(run), "Run %s", ConfigBlock.ProductName);
         SetDlgItemTextA(dialog, IDC_RUN_PROGRAM, run);
         SendDlgItemMessageA(dialog, IDC_RUN_PROGRAM, BM_SETCHECK, InstallState.RunFlag, 0);
         return TRUE;

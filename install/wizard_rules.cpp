@@ -17,46 +17,6 @@ const char* LastBackslash(const char* text)
 
 }  // namespace
 
-void CopyText(char* out, int size, const char* text)
-{
-    if (size <= 0) return;
-    out[0] = 0;
-    AppendText(out, size, text);
-}
-
-int AppendText(char* out, int size, const char* text)
-{
-    int length = (int)strlen(out);
-    while (*text) {
-        if (length >= size - 1) {
-            out[length] = 0;
-            return 0;
-        }
-        out[length++] = *text++;
-    }
-    out[length] = 0;
-    return 1;
-}
-
-void FormatWithName(char* out, int size, const char* format, const char* name)
-{
-    if (size <= 0) return;
-    out[0] = 0;
-    int named = 0;
-    char piece[2] = {0, 0};
-    for (const char* p = format; *p; p++) {
-        if (p[0] == '%' && p[1] == 's' && !named) {
-            AppendText(out, size, name);
-            named = 1;
-            p++;
-            continue;
-        }
-        if (p[0] == '%' && p[1] == '%') p++;
-        piece[0] = *p;
-        if (!AppendText(out, size, piece)) return;
-    }
-}
-
 void FormatWelcomeText(char* out, int size, const char* product, const char* version)
 {
     CopyText(out, size, "Welcome to the ");

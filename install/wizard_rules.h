@@ -4,18 +4,7 @@
 #ifndef PINEMARSH_INSTALL_WIZARD_RULES_H
 #define PINEMARSH_INSTALL_WIZARD_RULES_H
 
-// Copies text into out.
-void CopyText(char* out, int size, const char* text);
-
-// Appends text to the NUL-terminated out (size chars); returns 0 when it had
-// to be cut.
-int AppendText(char* out, int size, const char* text);
-
-// Formats a configured format with at most one "%s", filled with name, the
-// way wsprintfA would; "%%" gives "%". Any other conversion is copied as it
-// stands, so a format from the configuration block can never read an
-// argument that is not there.
-void FormatWithName(char* out, int size, const char* format, const char* name);
+#include "text/text.h"
 
 // "Welcome to the <product> setup program. ... in the following directory:"
 void FormatWelcomeText(char* out, int size, const char* product, const char* version);

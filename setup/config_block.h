@@ -82,19 +82,4 @@ const char* ConfigBlockFault(const ConfigRecord* block);
 // whatever FileCount says, and a name must end with its NUL inside them.
 const char* FileListName(const ConfigRecord* block, int32_t index);
 
-// c with ASCII capitals made small; every other byte as it is.
-char LowerAscii(char c);
-
-// 1-based position of the first occurrence of pattern in text, ignoring the
-// case of ASCII letters, or 0 when there is none. An empty pattern gives 1.
-int FindSubstringNoCase(const char* text, const char* pattern);
-
-// Compares two NUL-terminated strings ignoring the case of ASCII letters only.
-// Returns 1 when equal.
-int EqualNoCase(const char* a, const char* b);
-
-// Whether name ends in the 4-character suffix (".exe", ".hlp", ".chm"),
-// ignoring case; names shorter than 4 characters end in none.
-int HasSuffixNoCase(const char* name, const char* suffix);
-
 #endif

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "setup/config_block.h"
+#include "text/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -102,32 +102,4 @@ TEST(FileList, WalkStaysInsideTheField)
     EXPECT_EQ(FileListName(&block, 31), nullptr);
 }
 
-TEST(FindSubstringNoCase, Cases)
-{
-    struct Case {
-        const char* text;
-        const char* pattern;
-        int position;
-    } cases[] = {
-        {"C:\\Apps\\Demo\\UNINST.EXE", "uninst", 14},
-        {"C:\\Temp\\setup.exe", "uninst", 0},
-        {"C:\\Uninstaller Test\\setup.exe", "uninst", 4},
-        {"C:\\Temp\\unins.exe", "uninst", 0},
-        {"anything", "", 1},
-        {"", "", 1},
-        {"abc", "abcd", 0},
-        {"xUnInStall", "uninst", 2},
-        {"\xC4uninst", "\xE4UNINST", 0},  // only ASCII letters fold
-    };
-    for (const Case& c : cases) EXPECT_EQ(FindSubstringNoCase(c.text, c.pattern), c.position) << c.text;
-}
-
-TEST(HasSuffixNoCase, Cases)
-{
-    EXPECT_TRUE(HasSuffixNoCase("Demo.EXE", ".exe"));
-    EXPECT_TRUE(HasSuffixNoCase(".hlp", ".hlp"));
-    EXPECT_FALSE(HasSuffixNoCase("hlp", ".hlp"));
-    EXPECT_FALSE(HasSuffixNoCase("Demo.exe.txt", ".exe"));
-}
-
 }  // namespace

@@ -48,41 +48,6 @@ TEST(WizardRules, LongFolderCutsTheSamplesSentenceNotTheBuffer)
     EXPECT_EQ(191u, end - start) << "the samples sentence keeps its 192-character buffer";
 }
 
-TEST(WizardRules, FormatWithName)
-{
-    struct Case {
-        const char* format;
-        const char* expected;
-    } cases[] = {
-        {"Installing %s", "Installing Tidewright"},
-        {"%s", "Tidewright"},
-        {"Uninstall %s", "Uninstall Tidewright"},
-        {"100%% %s", "100% Tidewright"},
-        {"%d files of %s", "%d files of Tidewright"},
-        {"%s and %s", "Tidewright and %s"},
-        {"no name", "no name"},
-        {"ends in %", "ends in %"},
-        {"", ""},
-    };
-    for (const Case& c : cases) {
-        char out[128];
-        FormatWithName(out, sizeof(out), c.format, "Tidewright");
-        EXPECT_STREQ(c.expected, out) << c.format;
-    }
-    char small[8];
-    FormatWithName(small, sizeof(small), "Run %s", "Tidewright");
-    EXPECT_STREQ("Run Tid", small);
-}
-
-TEST(WizardRules, AppendTextCuts)
-{
-    char out[6] = "ab";
-    EXPECT_EQ(1, AppendText(out, sizeof(out), "cd"));
-    EXPECT_STREQ("abcd", out);
-    EXPECT_EQ(0, AppendText(out, sizeof(out), "efg"));
-    EXPECT_STREQ("abcde", out);
-}
-
 TEST(WizardRules, BrowseStartsAtTheParent)
 {
     struct Case {
