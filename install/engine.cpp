@@ -8,20 +8,21 @@
 #include "install/registration.h"
 #include "install/shortcuts.h"
 #include "lzhuf/lzhuf.h"
-#include "setup/modes.h"
-#include "ui/image_rules.h"
+#include "resources/resource.h"
+#include "setup/entry_names.h"
 
 namespace {
 
-const int IDC_CURRENT_FILE = 106;
 const int PROGRESS_STEPS = 200;   // the bar is moved at most this often over the whole install
 
 // The progress dialog the worker writes into; owner of its message boxes
 // when the dialog has no progress bar.
 HWND WorkerDialog;
-// BytesWritten at which the bar is moved next (a 32-bit stride: no 64-bit
-// division, which would pull libgcc's into the stub).
+const ConfigRecord* WorkerConfig;
+// BytesWritten at which the bar is moved next, by ProgressStride (a 32-bit
+// stride: no 64-bit division, which would pull libgcc's into the stub).
 LONG NextProgressAt;
+LONG ProgressStride;
 
 void ShowProgress()
 {
@@ -36,7 +37,7 @@ int WriteUninstaller(const char* path)
 {
     FileHandle file = ArchiveCreate(path);
     if (file == INVALID_FILE_HANDLE) return 0;
-    int ok = ArchiveCopyEntry("MAIN", 0);
+    int ok = ArchiveCopyEntry(MAIN_ENTRY_NAME, 0);
     for (int i = 0; ok && i < IMAGE_ENTRY_COUNT; i++)
         if (ArchiveFindEntry(ImageEntryNames[i], FIND_ENTRIES)) ok = ArchiveCopyEntry(ImageEntryNames[i], 0);
     if (!ArchiveClose(file)) ok = 0;
@@ -45,8 +46,8 @@ int WriteUninstaller(const char* path)
 
 int ExtractFile(int index, const char* path)
 {
-    char entry[ENTRY_NAME_SIZE];
-    wsprintfA(entry, "File%d", index);
+    char entry[FILE_ENTRY_NAME_SIZE];
+    FormatFileEntryName(entry, index);
     return ArchiveExtractToFile(entry, path);
 }
 
@@ -64,9 +65,123 @@ void CopyField(char* out, const char* field, int width)
     lstrcpynA(out, field, width + 1);
 }
 
+void ProgressHook(int32_t bytes)
+{
+    if (InstallState.CancelRequest) {
+        HWND owner = InstallState.ProgressBar ? GetParent(InstallState.ProgressBar) : WorkerDialog;
+        if (ConfirmAbort(owner)) {
+            LzhufAbort();
+            InstallState.AbortFlag = 1;
+        }
+        InstallState.CancelRequest = 0;
+    }
+    InstallState.BytesWritten += bytes;
+    if (InstallState.BytesWritten < NextProgressAt) return;
+    NextProgressAt = InstallState.BytesWritten + ProgressStride;
+    ShowProgress();
+    // Only with the bar: under Wine every peek is a round trip to the
+    // server, and once per block it cost a third of the extraction.
+    MSG message;
+    PeekMessageA(&message, 0, 0, 0, PM_NOREMOVE);
+}
+
+void PumpHook()
+{
+    if (++InstallState.PumpCount & 127) return;
+    MSG message;
+    int paints = 0;
+    while (PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) {
+        // A window that keeps asking to be painted must not hold up the install.
+        if (message.message == WM_PAINT) {
+            if (++paints >= 3) break;
+        } else {
+            if (paints) InstallState.PumpCount = 127;
+            paints = 0;
+        }
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+// The worker: 1 when everything was installed, 2 when the user cancelled or
+// a file could not be written.
+DWORD InstallWorker(HWND dialog, const ConfigRecord* config)
+{
+    CloseRunningInstances(config);
+    LONG stride = config->TotalBytes > 0 ? (LONG)((DWORD)config->TotalBytes / PROGRESS_STEPS) : 0;
+    ProgressStride = stride > 0 ? stride : 1;
+
+    char path[FILE_PATH_SIZE];
+    for (int32_t i = 0; i < config->FileCount && !InstallState.AbortFlag; i++) {
+        const char* name = FileListName(config, i);
+        if (!name) break;
+        // A name that is not a plain file name would be written outside the
+        // install folder: it is refused like a file that cannot be written.
+        int written = 0;
+        if (BuildInstallPath(path, sizeof(path), InstallFolder, i, name)) {
+            if (i == 0) CreateDirectoryA(InstallFolder, 0);
+            if (i == SAMPLES_FIRST_INDEX) {
+                char samples[FILE_PATH_SIZE];
+                if (BuildSamplesFolder(samples, sizeof(samples), InstallFolder)) CreateDirectoryA(samples, 0);
+            }
+            SetDlgItemTextA(dialog, IDC_CURRENT_FILE, path);
+            WrittenHook = ProgressHook;
+            TickHook = PumpHook;
+            written = i == 0 ? WriteUninstaller(path) : ExtractFile(i, path);
+        }
+        InstallState.FilesBegun++;
+        if (!written && !InstallState.AbortFlag) {
+            // A partly written file is not installed: stop and roll back.
+            InstallState.AbortFlag = 1;
+            ReportUnwritten(dialog, path[0] ? path : name);
+            return 2;
+        }
+    }
+    if (InstallState.AbortFlag) return 2;
+
+    InstallState.AbortFlag = 1;
+    EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
+    ShowProgress();
+
+    char productName[sizeof(config->ProductName) + 1];
+    CopyField(productName, config->ProductName, sizeof(config->ProductName));
+    char uninstallFormat[sizeof(config->UninstallShortcutFormat) + 1];
+    CopyField(uninstallFormat, config->UninstallShortcutFormat, sizeof(config->UninstallShortcutFormat));
+    // Shortcuts point at the files where they were installed, Samples included.
+    for (int32_t i = 0; i < config->FileCount; i++) {
+        const char* name = FileListName(config, i);
+        if (!name) break;
+        if (!BuildInstallPath(path, sizeof(path), InstallFolder, i, name)) continue;
+        ShortcutPlan plan[2];
+        int count = PlanFileShortcuts(plan, i, name, uninstallFormat, config->DesktopShortcut != 0);
+        for (int k = 0; k < count; k++)
+            CreateShortcut(config, path, productName, plan[k].nameFormat, 0, plan[k].place, plan[k].iconIndex);
+    }
+
+    WriteUninstallEntry(config, InstallFolder);
+
+    const char* mainProgram = FileListName(config, 1);
+    if (config->StartupArguments[0] != '|' && config->FileCount > 1 && mainProgram &&
+        BuildInstallPath(path, sizeof(path), InstallFolder, 1, mainProgram)) {
+        char arguments[sizeof(config->StartupArguments) + 1];
+        CopyField(arguments, config->StartupArguments, sizeof(config->StartupArguments));
+        CreateShortcut(config, path, productName, "%s", arguments, SHORTCUT_STARTUP, 0);
+    }
+    return 1;
+}
+
+// The worker's thread: its last act tells the progress dialog to poll now
+// rather than at its next tick; the dialog still ends on the exit code.
+DWORD WINAPI WorkerThreadMain(LPVOID dialog)
+{
+    DWORD result = InstallWorker((HWND)dialog, WorkerConfig);
+    PostMessageA((HWND)dialog, WM_TIMER, WORKER_END_TIMER, 0);
+    return result;
+}
+
 }  // namespace
 
-void DefaultInstallFolder()
+void DefaultInstallFolder(const ConfigRecord* config)
 {
     const int size = sizeof(InstallFolder);
     InstallFolder[0] = 0;
@@ -101,18 +216,18 @@ void DefaultInstallFolder()
     }
     int length = lstrlenA(InstallFolder);
     if (length > 0 && InstallFolder[length - 1] == '\\') InstallFolder[--length] = 0;
-    char folderName[sizeof(ConfigBlock.FolderName) + 1];
-    CopyField(folderName, ConfigBlock.FolderName, sizeof(ConfigBlock.FolderName));
+    char folderName[sizeof(config->FolderName) + 1];
+    CopyField(folderName, config->FolderName, sizeof(config->FolderName));
     if (folderName[0] && length + 1 + lstrlenA(folderName) < size) {
         InstallFolder[length] = '\\';
         lstrcpyA(InstallFolder + length + 1, folderName);
     }
 }
 
-void CloseRunningInstances()
+void CloseRunningInstances(const ConfigRecord* config)
 {
-    char windowClass[sizeof(ConfigBlock.AppWindowClass) + 1];
-    CopyField(windowClass, ConfigBlock.AppWindowClass, sizeof(ConfigBlock.AppWindowClass));
+    char windowClass[sizeof(config->AppWindowClass) + 1];
+    CopyField(windowClass, config->AppWindowClass, sizeof(config->AppWindowClass));
     if (!windowClass[0]) return;
     HWND last = 0;
     int repeats = 0;
@@ -131,140 +246,22 @@ void CloseRunningInstances()
     }
 }
 
-DWORD WINAPI InstallWorker(LPVOID parameter)
-{
-    HWND dialog = (HWND)parameter;
-    WorkerDialog = dialog;
-    CloseRunningInstances();
-
-    char path[FILE_PATH_SIZE];
-    for (int32_t i = 0; i < ConfigBlock.FileCount && !InstallState.AbortFlag; i++) {
-        const char* name = FileListName(&ConfigBlock, i);
-        if (!name) break;
-        // A name that is not a plain file name would be written outside the
-        // install folder: it is refused like a file that cannot be written.
-        int written = 0;
-        if (BuildInstallPath(path, sizeof(path), InstallFolder, i, name)) {
-            if (i == 0) CreateDirectoryA(InstallFolder, 0);
-            if (i == SAMPLES_FIRST_INDEX) {
-                char samples[FILE_PATH_SIZE];
-                if (BuildSamplesFolder(samples, sizeof(samples), InstallFolder)) CreateDirectoryA(samples, 0);
-            }
-            SetDlgItemTextA(dialog, IDC_CURRENT_FILE, path);
-            WrittenHook = ProgressHook;
-            TickHook = PumpHook;
-            written = i == 0 ? WriteUninstaller(path) : ExtractFile(i, path);
-        }
-        InstallState.FilesBegun++;
-        if (!written && !InstallState.AbortFlag) {
-            // A partly written file is not installed: stop and roll back.
-            InstallState.AbortFlag = 1;
-            ReportUnwritten(dialog, path[0] ? path : name);
-            return 2;
-        }
-    }
-    if (InstallState.AbortFlag) return 2;
-
-    InstallState.AbortFlag = 1;
-    EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
-    ShowProgress();
-
-    char productName[sizeof(ConfigBlock.ProductName) + 1];
-    CopyField(productName, ConfigBlock.ProductName, sizeof(ConfigBlock.ProductName));
-    char uninstallFormat[sizeof(ConfigBlock.UninstallShortcutFormat) + 1];
-    CopyField(uninstallFormat, ConfigBlock.UninstallShortcutFormat, sizeof(ConfigBlock.UninstallShortcutFormat));
-    // Shortcuts point at the files where they were installed, Samples included.
-    for (int32_t i = 0; i < ConfigBlock.FileCount; i++) {
-        const char* name = FileListName(&ConfigBlock, i);
-        if (!name) break;
-        if (!BuildInstallPath(path, sizeof(path), InstallFolder, i, name)) continue;
-        ShortcutPlan plan[2];
-        int count = PlanFileShortcuts(plan, i, name, uninstallFormat, ConfigBlock.DesktopShortcut != 0);
-        for (int k = 0; k < count; k++) {
-            // CreateShortcut clears the flag again.
-            if (i == 0) InstallState.UninstallerShortcut = 1;
-            CreateShortcut(path, productName, plan[k].nameFormat, 0, plan[k].place);
-        }
-    }
-
-    WriteUninstallEntry();
-
-    const char* mainProgram = FileListName(&ConfigBlock, 1);
-    if (ConfigBlock.StartupArguments[0] != '|' && ConfigBlock.FileCount > 1 && mainProgram &&
-        BuildInstallPath(path, sizeof(path), InstallFolder, 1, mainProgram)) {
-        char arguments[sizeof(ConfigBlock.StartupArguments) + 1];
-        CopyField(arguments, ConfigBlock.StartupArguments, sizeof(ConfigBlock.StartupArguments));
-        CreateShortcut(path, productName, "%s", arguments, SHORTCUT_STARTUP);
-    }
-    return 1;
-}
-
-void ProgressHook(int32_t bytes)
-{
-    if (InstallState.CancelRequest) {
-        HWND owner = InstallState.ProgressBar ? GetParent(InstallState.ProgressBar) : WorkerDialog;
-        if (ConfirmAbort(owner)) {
-            LzhufAbort();
-            InstallState.AbortFlag = 1;
-        }
-        InstallState.CancelRequest = 0;
-    }
-    InstallState.BytesWritten += bytes;
-    if (InstallState.BytesWritten < NextProgressAt) return;
-    LONG stride = ConfigBlock.TotalBytes > 0 ? (LONG)((DWORD)ConfigBlock.TotalBytes / PROGRESS_STEPS) : 0;
-    NextProgressAt = InstallState.BytesWritten + (stride > 0 ? stride : 1);
-    ShowProgress();
-    // Only with the bar: under Wine every peek is a round trip to the
-    // server, and once per block it cost a third of the extraction.
-    MSG message;
-    PeekMessageA(&message, 0, 0, 0, PM_NOREMOVE);
-}
-
-void PumpHook()
-{
-    if (++InstallState.PumpCount & 127) return;
-    MSG message;
-    int paints = 0;
-    while (PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) {
-        // A window that keeps asking to be painted must not hold up the install.
-        if (message.message == WM_PAINT) {
-            if (++paints >= 3) break;
-        } else {
-            if (paints) InstallState.PumpCount = 127;
-            paints = 0;
-        }
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
-
 BOOL ConfirmAbort(HWND owner)
 {
     return MessageBoxA(owner, "The setup is not finished! Do you really want to abort?", "Confirm",
                        MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-namespace {
-
-// The worker's thread: its last act tells the progress dialog to poll now
-// rather than at its next tick; the dialog still ends on the exit code.
-DWORD WINAPI WorkerThreadMain(LPVOID dialog)
+int StartInstallWorker(HWND dialog, const ConfigRecord* config)
 {
-    DWORD result = InstallWorker(dialog);
-    PostMessageA((HWND)dialog, WM_TIMER, WORKER_END_TIMER, 0);
-    return result;
-}
-
-}  // namespace
-
-int StartInstallWorker(HWND dialog)
-{
+    WorkerDialog = dialog;
+    WorkerConfig = config;
     DWORD id;
     HANDLE thread = CreateThread(0, 0, WorkerThreadMain, dialog, CREATE_SUSPENDED, &id);
     InstallState.WorkerThread = thread;
     InstallState.WorkerResult = 1;
     if (!thread) {
-        InstallState.WorkerResult = InstallWorker(dialog);
+        InstallState.WorkerResult = InstallWorker(dialog, config);
         return 1;
     }
     SetThreadPriority(thread, THREAD_PRIORITY_HIGHEST);
@@ -273,12 +270,26 @@ int StartInstallWorker(HWND dialog)
     return 1;
 }
 
-void RunInstalledProgram()
+void RunInstalledProgram(const ConfigRecord* config)
 {
-    if (!InstallState.RunFlag || ConfigBlock.FileCount < 2) return;
-    const char* mainProgram = FileListName(&ConfigBlock, 1);
+    if (!InstallState.RunFlag || config->FileCount < 2) return;
+    const char* mainProgram = FileListName(config, 1);
     // Quoted, so that a folder with spaces cannot start another program.
     char command[RUN_COMMAND_SIZE];
     if (mainProgram && BuildQuotedFilePath(command, sizeof(command), InstallFolder, mainProgram))
         WinExec(command, SW_SHOW);
+}
+
+void RemoveInstalledFiles(const ConfigRecord* config, const char* folder, int32_t count,
+                          void (*remove)(const char* path, void* context), void* context)
+{
+    char path[FILE_PATH_SIZE];
+    for (int32_t i = 0; i < count; i++) {
+        const char* name = FileListName(config, i);
+        if (!name) break;
+        // Only plain names: anything else could reach outside the folder.
+        if (BuildInstallPath(path, sizeof(path), folder, i, name)) remove(path, context);
+    }
+    if (BuildSamplesFolder(path, sizeof(path), folder)) RemoveDirectoryA(path);
+    RemoveDirectoryA(folder);
 }

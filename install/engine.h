@@ -8,34 +8,37 @@
 #include <stdint.h>
 #include <windows.h>
 
+#include "setup/config_block.h"
+
 // Fills InstallFolder: the program-files folder (registry, then the
-// environment, then "C:\Program Files") followed by "\" and FolderName.
-void DefaultInstallFolder();
+// environment, then "C:\Program Files") followed by "\" and config's
+// FolderName.
+void DefaultInstallFolder(const ConfigRecord* config);
 
-// Asks running copies of the installed program (windows of AppWindowClass)
-// to quit, giving up on one that stays after four requests.
-void CloseRunningInstances();
+// Asks running copies of the installed program (windows of config's
+// AppWindowClass) to quit, giving up on one that stays after four requests.
+void CloseRunningInstances(const ConfigRecord* config);
 
-// Runs InstallWorker on a thread of its own (inline when none can be made).
-// Always returns 1. The thread's last act posts the dialog a WM_TIMER with
-// WORKER_END_TIMER (a timer id that is never set), so that the dialog reads
-// the exit code at once instead of at its next tick.
-int StartInstallWorker(HWND dialog);
+// Runs the install of config's files into InstallFolder on a thread of its
+// own (inline when none can be made). Always returns 1. The worker ends
+// with 1 when everything was installed, 2 when the user cancelled or a file
+// could not be written (the user has been told which); the rollback then
+// deletes the FilesBegun files. The thread's last act posts the dialog a
+// WM_TIMER with WORKER_END_TIMER (a timer id that is never set), so that
+// the dialog reads the exit code at once instead of at its next tick.
+int StartInstallWorker(HWND dialog, const ConfigRecord* config);
 const UINT WORKER_END_TIMER = 2;
-
-// The worker: 1 when everything was installed, 2 when the user cancelled or
-// a file could not be written (the user has been told which); the removal
-// dialog then deletes the FilesBegun files.
-DWORD WINAPI InstallWorker(LPVOID dialog);
-
-// Decoder hooks (WrittenHook and TickHook).
-void ProgressHook(int32_t bytes);
-void PumpHook();
 
 // "The setup is not finished! Do you really want to abort?"; TRUE for Yes.
 BOOL ConfirmAbort(HWND owner);
 
-// Starts the main program when RunFlag is set.
-void RunInstalledProgram();
+// Starts config's main program when RunFlag is set.
+void RunInstalledProgram(const ConfigRecord* config);
+
+// Calls remove with the path of each of the first count files of config in
+// folder (names that are not plain were never written), then removes the
+// Samples folder and folder itself when they are empty.
+void RemoveInstalledFiles(const ConfigRecord* config, const char* folder, int32_t count,
+                          void (*remove)(const char* path, void* context), void* context);
 
 #endif

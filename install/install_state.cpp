@@ -1,4 +1,4 @@
 #include "install/install_state.h"
 
-char InstallFolder[1024];
+char InstallFolder[INSTALL_FOLDER_SIZE];
 InstallStateRecord InstallState;

@@ -6,8 +6,10 @@
 
 #include <windows.h>
 
+#include "install/path_rules.h"
+
 // Full path of the folder the files go into, without a trailing backslash.
-extern char InstallFolder[1024];
+extern char InstallFolder[INSTALL_FOLDER_SIZE];
 
 // Whole 32-bit fields with one writer each, except CancelRequest, which the
 // user-interface thread sets and the worker clears.
@@ -18,7 +20,6 @@ struct InstallStateRecord {
     volatile LONG BytesWritten;         // decoded bytes written so far
     volatile LONG PumpCount;            // calls of PumpHook
     volatile LONG RunFlag;              // 1: start the main program at the end
-    volatile LONG UninstallerShortcut;  // 1 while the uninstaller's shortcut is made
     HANDLE WorkerThread;                // null when the worker runs inline
     volatile LONG WorkerResult;         // 1 with a thread, else the worker's result
     HWND ProgressBar;                   // control 1002 of the current dialog, or null

@@ -84,10 +84,10 @@ int PlanFileShortcuts(ShortcutPlan plan[2], int index, const char* name, const c
 {
     int n = 0;
     if (HasSuffixNoCase(name, ".exe")) {
-        plan[n++] = ShortcutPlan{index == 0 ? uninstallFormat : "%s", SHORTCUT_PROGRAMS};
-        if (index != 0 && desktop) plan[n++] = ShortcutPlan{"%s", SHORTCUT_DESKTOP};
+        plan[n++] = ShortcutPlan{index == 0 ? uninstallFormat : "%s", SHORTCUT_PROGRAMS, index == 0 ? 1 : 0};
+        if (index != 0 && desktop) plan[n++] = ShortcutPlan{"%s", SHORTCUT_DESKTOP, 0};
     } else if (HasSuffixNoCase(name, ".hlp") || HasSuffixNoCase(name, ".chm")) {
-        plan[n++] = ShortcutPlan{"%s Help", SHORTCUT_PROGRAMS};
+        plan[n++] = ShortcutPlan{"%s Help", SHORTCUT_PROGRAMS, 0};
     }
     return n;
 }

@@ -55,16 +55,17 @@ int BuildQuotedFilePath(char* out, int size, const char* folder, const char* nam
 int BuildUninstallKey(char* out, int size, const char* productName);
 
 // One shortcut that a file gets: its name format (filled with the product
-// name) and where it goes.
+// name), where it goes, and which of the target's icons it shows.
 struct ShortcutPlan {
     const char* nameFormat;
     int place;
+    int iconIndex;
 };
 
 // The shortcuts of file index with name, so that install and removal agree:
 // every ".exe" gets a Programs shortcut (file 0, the uninstaller, named by
-// uninstallFormat, the others by the product name, and with desktop a
-// Desktop one too); a ".hlp" or ".chm" gets "<product> Help". Fills plan
+// uninstallFormat and showing the uninstall icon, number 1; the others
+// named by the product name, and with desktop a Desktop one too); a ".hlp" or ".chm" gets "<product> Help". Fills plan
 // and returns how many (0 to 2).
 int PlanFileShortcuts(ShortcutPlan plan[2], int index, const char* name, const char* uninstallFormat, int desktop);
 

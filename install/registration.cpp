@@ -2,28 +2,15 @@
 
 #include <windows.h>
 
-#include "install/install_state.h"
 #include "install/path_rules.h"
-#include "setup/modes.h"
+
+namespace {
 
 const char PUBLISHER_NAME[] = "Pinemarsh Digital Media";
 const char PUBLISHER_URL[] = "https://www.pinemarsh.example/";
 
-int WriteUninstallEntry()
-{
-    char keyPath[UNINSTALL_KEY_SIZE];
-    if (!BuildUninstallKey(keyPath, sizeof(keyPath), ConfigBlock.ProductName)) return 0;
-    SetMachineString(keyPath, "DisplayName", ConfigBlock.ProductName);
-    // Quoted, so that a folder with spaces cannot make the system start
-    // another program (C:\Program.exe for C:\Program Files\...).
-    char command[UNINSTALL_COMMAND_SIZE];
-    const char* uninstaller = FileListName(&ConfigBlock, 0);
-    if (uninstaller && BuildQuotedFilePath(command, sizeof(command), InstallFolder, uninstaller))
-        SetMachineString(keyPath, "UninstallString", command);
-    SetMachineString(keyPath, "Publisher", PUBLISHER_NAME);
-    return SetMachineString(keyPath, "URLInfoAbout", PUBLISHER_URL);
-}
-
+// Creates or opens keyPath below HKEY_LOCAL_MACHINE and sets the REG_SZ
+// value name to text. Returns 1 on success.
 int SetMachineString(const char* keyPath, const char* name, const char* text)
 {
     HKEY key;
@@ -34,4 +21,21 @@ int SetMachineString(const char* keyPath, const char* name, const char* text)
     LONG status = RegSetValueExA(key, name, 0, REG_SZ, (const BYTE*)text, lstrlenA(text) + 1);
     RegCloseKey(key);
     return status == ERROR_SUCCESS ? 1 : 0;
+}
+
+}  // namespace
+
+int WriteUninstallEntry(const ConfigRecord* config, const char* folder)
+{
+    char keyPath[UNINSTALL_KEY_SIZE];
+    if (!BuildUninstallKey(keyPath, sizeof(keyPath), config->ProductName)) return 0;
+    SetMachineString(keyPath, "DisplayName", config->ProductName);
+    // Quoted, so that a folder with spaces cannot make the system start
+    // another program (C:\Program.exe for C:\Program Files\...).
+    char command[UNINSTALL_COMMAND_SIZE];
+    const char* uninstaller = FileListName(config, 0);
+    if (uninstaller && BuildQuotedFilePath(command, sizeof(command), folder, uninstaller))
+        SetMachineString(keyPath, "UninstallString", command);
+    SetMachineString(keyPath, "Publisher", PUBLISHER_NAME);
+    return SetMachineString(keyPath, "URLInfoAbout", PUBLISHER_URL);
 }

@@ -3,11 +3,45 @@
 #include <objbase.h>
 #include <shlobj.h>
 
-#include "install/install_state.h"
 #include "install/path_rules.h"
-#include "setup/modes.h"
 
-static const char SHELL_FOLDERS_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+namespace {
+
+const char SHELL_FOLDERS_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+// Saves a shell link at linkPath showing the target's icon number
+// iconIndex. Returns the last COM result.
+HRESULT CreateShellLink(const char* target, const char* linkPath, const char* description, const char* arguments,
+                        int iconIndex)
+{
+    HRESULT result = CoInitialize(0);
+    if (FAILED(result)) return result;
+    IShellLinkA* link = 0;
+    result = CoCreateInstance(CLSID_ShellLink, 0, CLSCTX_INPROC_SERVER, IID_IShellLinkA, (void**)&link);
+    if (FAILED(result)) {
+        CoUninitialize();
+        return result;
+    }
+    link->SetPath(target);
+    link->SetDescription(description);
+    if (arguments) link->SetArguments(arguments);
+    if (iconIndex) link->SetIconLocation(target, iconIndex);
+    IPersistFile* file = 0;
+    result = link->QueryInterface(IID_IPersistFile, (void**)&file);
+    if (SUCCEEDED(result)) {
+        WCHAR widePath[MAX_PATH];
+        if (MultiByteToWideChar(CP_ACP, 0, linkPath, -1, widePath, MAX_PATH) == 0)
+            result = E_FAIL;
+        else
+            result = file->Save(widePath, TRUE);
+        file->Release();
+    }
+    link->Release();
+    CoUninitialize();
+    return result;
+}
+
+}  // namespace
 
 int ReadShellFolder(int place, char* base)
 {
@@ -23,8 +57,8 @@ int ReadShellFolder(int place, char* base)
     if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return 0;
     value[length] = 0;   // a stored value need not end with its NUL
     if (type == REG_EXPAND_SZ) {
-        DWORD n = ExpandEnvironmentStringsA(value, base, 256);
-        if (n == 0 || n > 256) {
+        DWORD n = ExpandEnvironmentStringsA(value, base, SHELL_FOLDER_SIZE);
+        if (n == 0 || n > SHELL_FOLDER_SIZE) {
             base[0] = 0;
             return 0;
         }
@@ -34,7 +68,8 @@ int ReadShellFolder(int place, char* base)
     return base[0] ? 1 : 0;
 }
 
-int CreateShortcut(const char* target, const char* text, const char* nameFormat, const char* arguments, int place)
+int CreateShortcut(const ConfigRecord* config, const char* target, const char* text, const char* nameFormat,
+                   const char* arguments, int place, int iconIndex)
 {
     int result = 0;
     char name[SHORTCUT_NAME_SIZE];
@@ -45,8 +80,8 @@ int CreateShortcut(const char* target, const char* text, const char* nameFormat,
     if (found < 0) {
         result = 1;
     } else if (found > 0 && FormatShortcutName(name, sizeof(name), nameFormat, text) &&
-               BuildShortcutPath(path, sizeof(path), base, place, ConfigBlock.FolderName, ConfigBlock.SubFolderName,
-                                 name, &folderEnd, &subFolderEnd)) {
+               BuildShortcutPath(path, sizeof(path), base, place, config->FolderName, config->SubFolderName, name,
+                                 &folderEnd, &subFolderEnd)) {
         if (arguments && !arguments[0]) arguments = 0;
         if (folderEnd) {
             char folder[SHORTCUT_PATH_SIZE];
@@ -57,37 +92,7 @@ int CreateShortcut(const char* target, const char* text, const char* nameFormat,
                 CreateDirectoryA(folder, 0);
             }
         }
-        result = SUCCEEDED(CreateShellLink(target, path, name, arguments)) ? 1 : 0;
+        result = SUCCEEDED(CreateShellLink(target, path, name, arguments, iconIndex)) ? 1 : 0;
     }
-    InstallState.UninstallerShortcut = 0;
-    return result;
-}
-
-HRESULT CreateShellLink(const char* target, const char* linkPath, const char* description, const char* arguments)
-{
-    HRESULT result = CoInitialize(0);
-    if (FAILED(result)) return result;
-    IShellLinkA* link = 0;
-    result = CoCreateInstance(CLSID_ShellLink, 0, CLSCTX_INPROC_SERVER, IID_IShellLinkA, (void**)&link);
-    if (FAILED(result)) {
-        CoUninitialize();
-        return result;
-    }
-    link->SetPath(target);
-    link->SetDescription(description);
-    if (arguments) link->SetArguments(arguments);
-    if (InstallState.UninstallerShortcut == 1) link->SetIconLocation(target, 1);
-    IPersistFile* file = 0;
-    result = link->QueryInterface(IID_IPersistFile, (void**)&file);
-    if (SUCCEEDED(result)) {
-        WCHAR widePath[MAX_PATH];
-        if (MultiByteToWideChar(CP_ACP, 0, linkPath, -1, widePath, MAX_PATH) == 0)
-            result = E_FAIL;
-        else
-            result = file->Save(widePath, TRUE);
-        file->Release();
-    }
-    link->Release();
-    CoUninitialize();
     return result;
 }

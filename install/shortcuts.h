@@ -4,7 +4,7 @@
 #ifndef PINEMARSH_INSTALL_SHORTCUTS_H
 #define PINEMARSH_INSTALL_SHORTCUTS_H
 
-#include <windows.h>
+#include "setup/config_block.h"
 
 // Reads the Shell Folders value for place (SHORTCUT_PROGRAMS, _STARTUP,
 // _DESKTOP) into base (SHELL_FOLDER_SIZE chars), expanded when it is of type
@@ -12,14 +12,12 @@
 // the value is missing or unreadable, 1 with base filled.
 int ReadShellFolder(int place, char* base);
 
-// Makes the shortcut named nameFormat with text (cut to 31 chars) in place,
-// pointing at target with arguments (null or empty: none). Returns 1 on
-// success or when there is no Shell Folders key, 0 when nothing was saved.
-// Clears InstallState.UninstallerShortcut.
-int CreateShortcut(const char* target, const char* text, const char* nameFormat, const char* arguments, int place);
-
-// Saves a shell link at linkPath; the icon is index 1 of the target while
-// InstallState.UninstallerShortcut is 1. Returns the last COM result.
-HRESULT CreateShellLink(const char* target, const char* linkPath, const char* description, const char* arguments);
+// Makes the shortcut named nameFormat with text (cut to 31 chars) in place
+// (Programs: in config's Start-menu folders), pointing at target with
+// arguments (null or empty: none) and showing the target's icon number
+// iconIndex. Returns 1 on success or when there is no Shell Folders key, 0
+// when nothing was saved.
+int CreateShortcut(const ConfigRecord* config, const char* target, const char* text, const char* nameFormat,
+                   const char* arguments, int place, int iconIndex);
 
 #endif

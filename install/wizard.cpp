@@ -8,14 +8,17 @@
 #include "install/path_rules.h"
 #include "install/wizard_rules.h"
 #include "resources/resource.h"
-#include "setup/modes.h"
 #include "ui/background.h"
-
-char BrowseSelection[256];
-int ProgressTicks;
 
 namespace {
 
+// The record the open dialog was given.
+const ConfigRecord* Config;
+// The folder the browser opens at: the parent of the install folder.
+char BrowseSelection[INSTALL_FOLDER_SIZE];
+int ProgressTicks;
+
+const int WELCOME_TEXT_SIZE = 1024;
 const UINT PROGRESS_TIMER = 1;
 const UINT PROGRESS_PERIOD_MS = 100;
 
@@ -29,12 +32,10 @@ void RefuseFolder(HWND owner, const char* folder)
     char text[512] = "The folder\n\n";
     AppendText(text, sizeof(text), folder);
     AppendText(text, sizeof(text), "\n\nis too long for the files of ");
-    AppendText(text, sizeof(text), ConfigBlock.ProductName);
+    AppendText(text, sizeof(text), Config->ProductName);
     AppendText(text, sizeof(text), ". Please choose a folder with a shorter path.");
     MessageBoxA(owner, text, "Install", MB_OK | MB_ICONEXCLAMATION);
 }
-
-}  // namespace
 
 int CALLBACK BrowseCallback(HWND browser, UINT message, LPARAM, LPARAM)
 {
@@ -43,12 +44,14 @@ int CALLBACK BrowseCallback(HWND browser, UINT message, LPARAM, LPARAM)
     return 0;
 }
 
+// Lets the user pick the parent folder of the install folder. Returns
+// non-zero when InstallFolder was changed.
 int BrowseForInstallFolder(HWND owner)
 {
-    BrowseStartFolder(BrowseSelection, sizeof(BrowseSelection), InstallFolder, ConfigBlock.FolderName);
-    char title[256];
+    BrowseStartFolder(BrowseSelection, sizeof(BrowseSelection), InstallFolder, Config->FolderName);
+    char title[FILE_PATH_SIZE];
     FormatText(title, sizeof(title), "Setup will create a '%s' subdirectory within the directory you choose.",
-                   ConfigBlock.FolderName);
+               Config->FolderName);
     char displayName[MAX_PATH];
     BROWSEINFOA browse = {};
     browse.hwndOwner = owner;
@@ -63,8 +66,8 @@ int BrowseForInstallFolder(HWND owner)
     if (!isPath) return 0;
 
     char folder[sizeof(InstallFolder)];
-    if (!ChosenInstallFolder(folder, sizeof(folder), chosen, ConfigBlock.FolderName) ||
-        !InstallFolderFits(folder, &ConfigBlock)) {
+    if (!ChosenInstallFolder(folder, sizeof(folder), chosen, Config->FolderName) ||
+        !InstallFolderFits(folder, Config)) {
         RefuseFolder(owner, folder[0] ? folder : chosen);
         return 0;
     }
@@ -73,12 +76,22 @@ int BrowseForInstallFolder(HWND owner)
     return 1;
 }
 
+// The rollback's removal of one file the install began.
+void RemoveBegunFile(const char* path, void* dialog)
+{
+    SetDlgItemTextA((HWND)dialog, IDC_CURRENT_FILE, path);
+    DeleteFileA(path);
+}
+
+}  // namespace
+
 INT_PTR CALLBACK WelcomeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_INITDIALOG: {
-        char text[1024];
-        FormatWelcomeText(text, sizeof(text), ConfigBlock.ProductName, ConfigBlock.ProductVersion);
+        Config = (const ConfigRecord*)lParam;
+        char text[WELCOME_TEXT_SIZE];
+        FormatWelcomeText(text, sizeof(text), Config->ProductName, Config->ProductVersion);
         SetDlgItemTextA(dialog, IDC_MESSAGE, text);
         SetDlgItemTextA(dialog, IDC_READY, "When you are ready to start installing the program, click Finish.");
         SetDlgItemTextA(dialog, IDC_FOLDER, InstallFolder);
@@ -109,15 +122,16 @@ INT_PTR CALLBACK WelcomeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
     return FALSE;
 }
 
-INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_INITDIALOG: {
+        Config = (const ConfigRecord*)lParam;
         char caption[128];
-        FormatText(caption, sizeof(caption), ConfigBlock.ProgressCaptionFormat, ConfigBlock.ProductName);
+        FormatText(caption, sizeof(caption), Config->ProgressCaptionFormat, Config->ProductName);
         SetDlgItemTextA(dialog, IDC_CAPTION, caption);
         InstallState.ProgressBar = GetDlgItem(dialog, IDC_PROGRESS_BAR);
-        SendMessageA(InstallState.ProgressBar, PBM_SETRANGE32, 0, ConfigBlock.TotalBytes);
+        SendMessageA(InstallState.ProgressBar, PBM_SETRANGE32, 0, Config->TotalBytes);
         InstallState.CancelRequest = 0;
         InstallState.AbortFlag = 0;
         ProgressTicks = 0;
@@ -136,7 +150,7 @@ INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
                 Sleep(1);
         } else if (++ProgressTicks == 1) {
             WorkerStarting = 1;
-            StartInstallWorker(dialog);
+            StartInstallWorker(dialog, Config);
             WorkerStarting = 0;
             return FALSE;
         }
@@ -156,17 +170,18 @@ INT_PTR CALLBACK ProgressDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     return FALSE;
 }
 
-INT_PTR CALLBACK FinishedDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+INT_PTR CALLBACK FinishedDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_INITDIALOG: {
+        Config = (const ConfigRecord*)lParam;
         char text[512];
-        FormatFinishedText(text, sizeof(text), ConfigBlock.ProductName, ConfigBlock.ProductVersion,
-                           ConfigBlock.SamplesNoun, InstallFolder);
+        FormatFinishedText(text, sizeof(text), Config->ProductName, Config->ProductVersion,
+                           Config->SamplesNoun, InstallFolder);
         SetDlgItemTextA(dialog, IDC_MESSAGE, text);
         InstallState.RunFlag = 1;
         char run[64];
-        FormatText(run, sizeof(run), "Run %s", ConfigBlock.ProductName);
+        FormatText(run, sizeof(run), "Run %s", Config->ProductName);
         SetDlgItemTextA(dialog, IDC_RUN_PROGRAM, run);
         SendDlgItemMessageA(dialog, IDC_RUN_PROGRAM, BM_SETCHECK, InstallState.RunFlag, 0);
         return TRUE;
@@ -188,10 +203,11 @@ INT_PTR CALLBACK FinishedDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     return FALSE;
 }
 
-INT_PTR CALLBACK RemovalDialogProc(HWND dialog, UINT message, WPARAM, LPARAM)
+INT_PTR CALLBACK RemovalDialogProc(HWND dialog, UINT message, WPARAM, LPARAM lParam)
 {
     switch (message) {
     case WM_INITDIALOG:
+        Config = (const ConfigRecord*)lParam;
         InstallState.ProgressBar = GetDlgItem(dialog, IDC_PROGRESS_BAR);
         SetDlgItemTextA(dialog, IDC_CAPTION, "Removing installed files:");
         EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
@@ -201,17 +217,7 @@ INT_PTR CALLBACK RemovalDialogProc(HWND dialog, UINT message, WPARAM, LPARAM)
         return TRUE;
     case WM_TIMER: {
         KillTimer(dialog, PROGRESS_TIMER);
-        char path[FILE_PATH_SIZE];
-        for (int i = 0; i < InstallState.FilesBegun; i++) {
-            const char* name = FileListName(&ConfigBlock, i);
-            if (!name) break;
-            // A name that is not a plain file name was never written.
-            if (!BuildInstallPath(path, sizeof(path), InstallFolder, i, name)) continue;
-            SetDlgItemTextA(dialog, IDC_CURRENT_FILE, path);
-            DeleteFileA(path);
-        }
-        if (BuildSamplesFolder(path, sizeof(path), InstallFolder)) RemoveDirectoryA(path);
-        RemoveDirectoryA(InstallFolder);
+        RemoveInstalledFiles(Config, InstallFolder, InstallState.FilesBegun, RemoveBegunFile, dialog);
         EndDialog(dialog, 1);
         return FALSE;
     }

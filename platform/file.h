@@ -38,7 +38,8 @@ uint32_t FileSize(FileHandle file);
 void FileClose(FileHandle file);
 
 // Copies the running program's full path into buffer (size bytes, NUL
-// included); a longer path is cut. Returns the length copied, 0 on failure.
+// included). Returns its length, or 0 with buffer empty when the path cannot
+// be read or does not fit whole: a cut path would name another file.
 int32_t OwnProgramPath(char* buffer, int32_t size);
 
 #endif

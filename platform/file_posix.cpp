@@ -69,8 +69,8 @@ void FileClose(FileHandle file)
 int32_t OwnProgramPath(char* buffer, int32_t size)
 {
     if (size <= 0) return 0;
-    ssize_t n = readlink("/proc/self/exe", buffer, static_cast<size_t>(size - 1));
-    if (n < 0) {
+    ssize_t n = readlink("/proc/self/exe", buffer, static_cast<size_t>(size));
+    if (n < 0 || n >= size) {
         buffer[0] = 0;
         return 0;
     }

@@ -61,7 +61,7 @@ int32_t OwnProgramPath(char* buffer, int32_t size)
 {
     if (size <= 0) return 0;
     DWORD n = GetModuleFileNameA(0, buffer, static_cast<DWORD>(size));
-    if (n >= static_cast<DWORD>(size)) n = static_cast<DWORD>(size - 1);
+    if (n >= static_cast<DWORD>(size)) n = 0;
     buffer[n] = 0;
     return static_cast<int32_t>(n);
 }

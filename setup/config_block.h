@@ -58,6 +58,11 @@ static_assert(offsetof(ConfigRecord, ProgressCaptionFormat) == 1004, "configurat
 static_assert(offsetof(ConfigRecord, FileCount) == 1036, "configuration block layout");
 static_assert(offsetof(ConfigRecord, DesktopShortcut) == 1052, "configuration block layout");
 
+// The stub's own record, enciphered in its image until WinMain deciphers it
+// (defined by the entry; only the entry and the two front ends read it, and
+// they pass it on to what they call).
+extern ConfigRecord ConfigBlock;
+
 // The marker as a little-endian 32-bit word.
 const uint32_t CONFIG_MARKER = 0x47335533;
 

@@ -1,6 +1,7 @@
-// What both modes' full-screen windows share: the window itself, whether the
-// display works through a palette, the band painting, and install mode's
-// step machine.
+// The full-screen background window both modes run in: the window itself,
+// whether the display works through a palette, the band painting, the
+// start-up image sequence and a step machine that a mode drives with its own
+// steps. This layer knows nothing of what the steps do.
 #ifndef PINEMARSH_UI_BACKGROUND_H
 #define PINEMARSH_UI_BACKGROUND_H
 
@@ -12,28 +13,28 @@ extern HWND BackgroundWindow;
 // the welcome and finished dialogs to their palette-display variants.
 extern int PaletteDisplay;
 
-// Both windows' timers: the one-shot step timer and the image sequence.
-const UINT STEP_TIMER = 1;
-const UINT IMAGE_TIMER = 2;
-const UINT STEP_DELAY_MS = 50;
-const UINT IMAGE_DELAY_MS = 10;
-
 void DetectPaletteDisplay(HWND window);
 void RepaintOnPaletteChange(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-void PaintBackgroundBands(HDC dc);
 
-// Sets AppInstance, registers the window class (unless previous is set) and
-// creates a window of it with caption and style over the whole desktop.
-// Null when the window cannot be made.
-HWND CreateDesktopWindow(HINSTANCE instance, HINSTANCE previous, const char* className, WNDPROC procedure,
-                         HICON icon, HBRUSH background, const char* caption, DWORD style);
+// What a mode does in the background window: created runs in WM_CREATE once
+// BackgroundWindow is set (may be null); runStep runs each step that
+// ScheduleBackgroundStep armed, from the message loop after the handler
+// that armed it has returned; firstStep is armed once the last start-up
+// image is loaded.
+struct BackgroundMode {
+    void (*created)(HWND window);
+    void (*runStep)(HWND window, int step);
+    int firstStep;
+};
 
-// Dispatches the thread's messages until WM_QUIT; returns its code.
-int RunMessageLoop();
+// Sets AppInstance, registers the window class (unless previous is set),
+// covers the desktop with a window of it and runs the message loop until
+// the window is destroyed. Returns the loop's exit code, or 1 when the
+// window cannot be made (nothing would ever end the loop).
+int RunBackgroundWindow(HINSTANCE instance, HINSTANCE previous, const char* className, HICON icon,
+                        HBRUSH background, const char* caption, DWORD style, const BackgroundMode* mode);
 
-// Install mode: the background window and its wizard steps.
-extern int WizardStep;
-void ScheduleStep(int step);
-LRESULT CALLBACK InstallWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Arms the one-shot step timer: step runs in about 50 ms.
+void ScheduleBackgroundStep(int step);
 
 #endif

@@ -15,10 +15,6 @@ struct ImageSlot {
 
 ImageSlot ImageSlots[IMAGE_SLOT_COUNT];
 
-HGLOBAL CurrentBlock;
-PreparedImage CurrentImage;
-int LastLoadSucceeded;
-
 HPALETTE SharedPalette;
 HGLOBAL SharedIndexHeader;
 FileHandle ImageArchive = INVALID_FILE_HANDLE;
@@ -60,75 +56,28 @@ HGLOBAL MakeSharedIndexHeader(const BITMAPINFOHEADER* header)
     return block;
 }
 
-}  // namespace
-
-int LoadImageEntry(FileHandle archive, const char* name)
+// Reads and prepares one image entry into slot's block. Returns 1 when the
+// image can be painted.
+int LoadImageEntry(FileHandle archive, const char* name, ImageSlot* slot)
 {
     if (archive == INVALID_FILE_HANDLE) return 0;
     int32_t size = ArchiveEntryUnpackedSize(name);
     if (size < 0) return 0;
-    CurrentBlock = GlobalAlloc(GMEM_MOVEABLE, (SIZE_T)size + 256);
-    if (!CurrentBlock) return 0;
-    BYTE* data = (BYTE*)GlobalLock(CurrentBlock);
+    slot->block = GlobalAlloc(GMEM_MOVEABLE, (SIZE_T)size + 256);
+    if (!slot->block) return 0;
+    BYTE* data = (BYTE*)GlobalLock(slot->block);
     if (!data) return 0;
     ZeroMemory(data, size);
-    int extracted = ArchiveExtractToMemory(name, data, size);
-    int prepared = extracted && PrepareImage(data, (uint32_t)size, &CurrentImage);
-    GlobalUnlock(CurrentBlock);
-    if (!extracted) return 0;
-    LastLoadSucceeded = prepared;
+    int prepared = ArchiveExtractToMemory(name, data, size) && PrepareImage(data, (uint32_t)size, &slot->image);
+    GlobalUnlock(slot->block);
     return prepared;
 }
 
-void RecordImageSlot(int index, int x, int y, int mode)
+// Paints slot's image at its place, tiled by its mode; first is set for
+// slot 0, which realizes the shared palette.
+void PaintImage(HDC dc, const ImageSlot* slot, int first)
 {
-    if (!LastLoadSucceeded || index < 0 || index >= IMAGE_SLOT_COUNT) return;
-    ImageSlot& slot = ImageSlots[index];
-    slot.present = 1;
-    slot.x = x;
-    slot.y = y;
-    slot.mode = mode;
-    slot.block = CurrentBlock;
-    slot.image = CurrentImage;
-    LastLoadSucceeded = 0;
-}
-
-int LoadStartupImage(int index)
-{
-    RECT client;
-    GetClientRect(BackgroundWindow, &client);
-    ImagePlacement place;
-    if (!StartupImagePlacement(index, client.right, client.bottom, &place)) return 0;
-    if (index == 0) ImageArchive = ArchiveOpen(0);
-    LoadImageEntry(ImageArchive, ImageEntryNames[index]);
-    RecordImageSlot(index, place.x, place.y, place.mode);
-    if (index == IMAGE_ENTRY_COUNT - 1) {
-        ArchiveClose(ImageArchive);
-        ImageArchive = INVALID_FILE_HANDLE;
-    }
-    RECT area = {place.left, place.top, place.right, place.bottom};
-    InvalidateRect(BackgroundWindow, &area, FALSE);
-    return index < IMAGE_ENTRY_COUNT - 1;
-}
-
-int PaintImageSlots(HWND window)
-{
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
-    for (int i = 0; i < IMAGE_SLOT_COUNT; i++) {
-        const ImageSlot& slot = ImageSlots[i];
-        if (!slot.present) continue;
-        CurrentBlock = slot.block;
-        CurrentImage = slot.image;
-        PaintImage(window, dc, slot.x, slot.y, slot.mode, i == 0);
-    }
-    EndPaint(window, &paint);
-    return 1;
-}
-
-void PaintImage(HWND, HDC dc, int x, int y, int mode, int first)
-{
-    BYTE* file = (BYTE*)GlobalLock(CurrentBlock);
+    BYTE* file = (BYTE*)GlobalLock(slot->block);
     if (!file) return;
     BITMAPINFOHEADER* own = (BITMAPINFOHEADER*)(file + 14);
     BITMAPINFOHEADER* header = own;
@@ -156,11 +105,12 @@ void PaintImage(HWND, HDC dc, int x, int y, int mode, int first)
     // Every image with a colour table is drawn through the first one's
     // header, bit depth included: never let that header read past this
     // image's bits.
-    if (!ImageFitsDepth(&CurrentImage, header->biBitCount)) goto done;
+    if (!ImageFitsDepth(&slot->image, header->biBitCount)) goto done;
     if (!PaletteDisplay && first) goto done;
     {
-        const BYTE* bits = file + CurrentImage.bitsOffset;
-        int width = CurrentImage.width, height = CurrentImage.height;
+        const BYTE* bits = file + slot->image.bitsOffset;
+        int width = slot->image.width, height = slot->image.height;
+        int x = slot->x, y = slot->y, mode = slot->mode;
         int startX = x;
         do {
             SetDIBitsToDevice(dc, x, y, width, height, 0, 0, 0, height, bits, (BITMAPINFO*)header, colorUse);
@@ -170,5 +120,40 @@ void PaintImage(HWND, HDC dc, int x, int y, int mode, int first)
 done:
     if (selected) SelectPalette(dc, previous, FALSE);
     if (indexHeader) GlobalUnlock(SharedIndexHeader);
-    GlobalUnlock(CurrentBlock);
+    GlobalUnlock(slot->block);
+}
+
+}  // namespace
+
+int LoadStartupImage(int index)
+{
+    RECT client;
+    GetClientRect(BackgroundWindow, &client);
+    ImagePlacement place;
+    if (!StartupImagePlacement(index, client.right, client.bottom, &place)) return 0;
+    if (index == 0) ImageArchive = ArchiveOpen(0);
+    ImageSlot& slot = ImageSlots[index];
+    slot.present = LoadImageEntry(ImageArchive, ImageEntryNames[index], &slot);
+    slot.x = place.x;
+    slot.y = place.y;
+    slot.mode = place.mode;
+    if (index == IMAGE_ENTRY_COUNT - 1) {
+        ArchiveClose(ImageArchive);
+        ImageArchive = INVALID_FILE_HANDLE;
+    }
+    RECT area = {place.left, place.top, place.right, place.bottom};
+    InvalidateRect(BackgroundWindow, &area, FALSE);
+    return index < IMAGE_ENTRY_COUNT - 1;
+}
+
+int PaintImageSlots(HWND window)
+{
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    for (int i = 0; i < IMAGE_SLOT_COUNT; i++) {
+        const ImageSlot& slot = ImageSlots[i];
+        if (slot.present) PaintImage(dc, &slot, i == 0);
+    }
+    EndPaint(window, &paint);
+    return 1;
 }

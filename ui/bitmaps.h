@@ -6,23 +6,11 @@
 
 #include <windows.h>
 
-#include "platform/file.h"
-
-// Loads start-up image index (0..7) into its slot and invalidates its area.
-// Returns 1 while more images follow, 0 after the last.
+// Loads start-up image index (0..7) into its slot and invalidates its area
+// of BackgroundWindow. Returns 1 while more images follow, 0 after the last.
 int LoadStartupImage(int index);
 
-// Reads and prepares one image entry into a new current block. Returns 1 on
-// success.
-int LoadImageEntry(FileHandle archive, const char* name);
-
-// Records the current block in slot index if the last load succeeded.
-void RecordImageSlot(int index, int x, int y, int mode);
-
-// WM_PAINT of both modes' windows. Always returns 1.
+// WM_PAINT of the background window. Always returns 1.
 int PaintImageSlots(HWND window);
-
-// Paints the current block at (x, y), tiled by mode; first is set for slot 0.
-void PaintImage(HWND window, HDC dc, int x, int y, int mode, int first);
 
 #endif

@@ -2,10 +2,6 @@
 
 #include <string.h>
 
-const char* const ImageEntryNames[IMAGE_ENTRY_COUNT] = {
-    "BLUE", "DIMENSION", "LOGO", "PINEMARSH", "TOPSHADOW", "ORANGE", "BLUEWHITE", "WHITEBLUE",
-};
-
 namespace {
 
 const int TOP_BAND = 96;

@@ -1,17 +1,14 @@
-// Pure decisions of the start-up images: the entry names, where each image
-// goes, how tiled copies step across the window, and the check that makes a
-// BMP read from the archive safe to hand to SetDIBitsToDevice.
+// Pure decisions of the start-up images: where each image goes, how tiled
+// copies step across the window, and the check that makes a BMP read from
+// the archive safe to hand to SetDIBitsToDevice.
 #ifndef PINEMARSH_UI_IMAGE_RULES_H
 #define PINEMARSH_UI_IMAGE_RULES_H
 
 #include <stdint.h>
 
-const int IMAGE_ENTRY_COUNT = 8;
-const int IMAGE_SLOT_COUNT = 16;
+#include "setup/entry_names.h"
 
-// Archive entries of the start-up images, in painting order. The install
-// engine copies the same entries, in this order, into the uninstaller.
-extern const char* const ImageEntryNames[IMAGE_ENTRY_COUNT];
+const int IMAGE_SLOT_COUNT = 16;
 
 // Tiling modes of an image slot.
 const int TILE_NONE = 0;        // paint once

@@ -3,13 +3,19 @@
 #include <windows.h>
 
 #include "install/path_rules.h"
+#include "platform/file.h"
 #include "uninstall/removal.h"
+
+namespace {
+
+const int COMMAND_SIZE = 256;
+
+}  // namespace
 
 void ScheduleSelfDeletion()
 {
     char path[MAX_PATH];
-    DWORD n = GetModuleFileNameA(0, path, sizeof(path));
-    if (n == 0 || n >= sizeof(path)) return;
+    if (!OwnProgramPath(path, sizeof(path))) return;
     char directory[MAX_PATH];
     lstrcpyA(directory, path);
     if (!CutAtLastBackslash(directory)) return;
@@ -34,10 +40,10 @@ void ScheduleSelfDeletion()
     // Windows 9x needs the interpreter named by COMSPEC; elsewhere, and when
     // COMSPEC is unset or too long for its buffer, the batch file is started
     // directly.
-    char command[256];
+    char command[COMMAND_SIZE];
     OSVERSIONINFOA version = {};
     version.dwOSVersionInfoSize = sizeof(version);
-    char comspec[256];
+    char comspec[COMMAND_SIZE];
     DWORD comspecLength = 0;
     if (GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS)
         comspecLength = GetEnvironmentVariableA("COMSPEC", comspec, sizeof(comspec));

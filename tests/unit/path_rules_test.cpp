@@ -246,14 +246,14 @@ TEST(PathRules, ShortcutPlanPerFile)
         int index;
         const char* name;
         int desktop;
-        std::string plan;   // "format@place" for each shortcut, in order
+        std::string plan;   // "format@place#icon" for each shortcut, in order
     } cases[] = {
-        {0, "Uninst.exe", 1, "Uninstall %s@0"},
-        {1, "Main.exe", 0, "%s@0"},
-        {1, "Main.exe", 1, "%s@0 %s@2"},
-        {4, "Tool.EXE", 1, "%s@0 %s@2"},
-        {2, "Manual.hlp", 1, "%s Help@0"},
-        {11, "Guide.CHM", 0, "%s Help@0"},
+        {0, "Uninst.exe", 1, "Uninstall %s@0#1"},
+        {1, "Main.exe", 0, "%s@0#0"},
+        {1, "Main.exe", 1, "%s@0#0 %s@2#0"},
+        {4, "Tool.EXE", 1, "%s@0#0 %s@2#0"},
+        {2, "Manual.hlp", 1, "%s Help@0#0"},
+        {11, "Guide.CHM", 0, "%s Help@0#0"},
         {3, "Readme.txt", 1, ""},
         {5, "exe", 1, ""},
     };
@@ -262,7 +262,8 @@ TEST(PathRules, ShortcutPlanPerFile)
         int count = PlanFileShortcuts(plan, c.index, c.name, "Uninstall %s", c.desktop);
         std::string got;
         for (int k = 0; k < count; k++)
-            got += (k ? " " : "") + std::string(plan[k].nameFormat) + "@" + std::to_string(plan[k].place);
+            got += (k ? " " : "") + std::string(plan[k].nameFormat) + "@" + std::to_string(plan[k].place) + "#" +
+                   std::to_string(plan[k].iconIndex);
         EXPECT_EQ(got, c.plan) << c.index << " " << c.name;
     }
 }
