@@ -24,7 +24,7 @@
 #include "builder/manifest.h"
 #include "builder/stub_resources.h"
 #include "setup/config_block.h"
-#include "ui/image_rules.h"
+#include "setup/entry_names.h"
 
 #include "lzhuf/encode.h"
 

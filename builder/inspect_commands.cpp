@@ -15,8 +15,8 @@
 #include "builder/files.h"
 #include "builder/inspect.h"
 #include "setup/config_block.h"
+#include "setup/entry_names.h"
 #include "text/text.h"
-#include "ui/image_rules.h"
 
 namespace {
 

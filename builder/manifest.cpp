@@ -10,8 +10,8 @@
 #include "archive/archive.h"
 #include "builder/commands.h"
 #include "install/path_rules.h"
+#include "setup/entry_names.h"
 #include "text/text.h"
-#include "ui/image_rules.h"
 
 namespace fs = std::filesystem;
 

@@ -7,6 +7,7 @@
 #include "install/path_rules.h"
 #include "install/registration.h"
 #include "install/shortcuts.h"
+#include "install/wizard_rules.h"
 #include "lzhuf/lzhuf.h"
 #include "resources/resource.h"
 #include "setup/entry_names.h"
@@ -53,16 +54,10 @@ int ExtractFile(int index, const char* path)
 
 void ReportUnwritten(HWND dialog, const char* file)
 {
-    char text[512];
+    char text[MESSAGE_TEXT_SIZE];
     wsprintfA(text, "The file\n\n%.300s\n\ncould not be written. Setup will now remove the files it has installed.",
               file);
     MessageBoxA(dialog, text, "Install", MB_OK | MB_ICONSTOP);
-}
-
-// Copies a configuration text that may lack its NUL into a terminated one.
-void CopyField(char* out, const char* field, int width)
-{
-    lstrcpynA(out, field, width + 1);
 }
 
 void ProgressHook(int32_t bytes)
@@ -144,9 +139,9 @@ DWORD InstallWorker(HWND dialog, const ConfigRecord* config)
     ShowProgress();
 
     char productName[sizeof(config->ProductName) + 1];
-    CopyField(productName, config->ProductName, sizeof(config->ProductName));
+    CopyText(productName, sizeof(productName), config->ProductName);
     char uninstallFormat[sizeof(config->UninstallShortcutFormat) + 1];
-    CopyField(uninstallFormat, config->UninstallShortcutFormat, sizeof(config->UninstallShortcutFormat));
+    CopyText(uninstallFormat, sizeof(uninstallFormat), config->UninstallShortcutFormat);
     // Shortcuts point at the files where they were installed, Samples included.
     for (int32_t i = 0; i < config->FileCount; i++) {
         const char* name = FileListName(config, i);
@@ -164,7 +159,7 @@ DWORD InstallWorker(HWND dialog, const ConfigRecord* config)
     if (config->StartupArguments[0] != '|' && config->FileCount > 1 && mainProgram &&
         BuildInstallPath(path, sizeof(path), InstallFolder, 1, mainProgram)) {
         char arguments[sizeof(config->StartupArguments) + 1];
-        CopyField(arguments, config->StartupArguments, sizeof(config->StartupArguments));
+        CopyText(arguments, sizeof(arguments), config->StartupArguments);
         CreateShortcut(config, path, productName, "%s", arguments, SHORTCUT_STARTUP, 0);
     }
     return 1;
@@ -217,7 +212,7 @@ void DefaultInstallFolder(const ConfigRecord* config)
     int length = lstrlenA(InstallFolder);
     if (length > 0 && InstallFolder[length - 1] == '\\') InstallFolder[--length] = 0;
     char folderName[sizeof(config->FolderName) + 1];
-    CopyField(folderName, config->FolderName, sizeof(config->FolderName));
+    CopyText(folderName, sizeof(folderName), config->FolderName);
     if (folderName[0] && length + 1 + lstrlenA(folderName) < size) {
         InstallFolder[length] = '\\';
         lstrcpyA(InstallFolder + length + 1, folderName);
@@ -227,7 +222,7 @@ void DefaultInstallFolder(const ConfigRecord* config)
 void CloseRunningInstances(const ConfigRecord* config)
 {
     char windowClass[sizeof(config->AppWindowClass) + 1];
-    CopyField(windowClass, config->AppWindowClass, sizeof(config->AppWindowClass));
+    CopyText(windowClass, sizeof(windowClass), config->AppWindowClass);
     if (!windowClass[0]) return;
     HWND last = 0;
     int repeats = 0;

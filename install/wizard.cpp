@@ -18,7 +18,6 @@ const ConfigRecord* Config;
 char BrowseSelection[INSTALL_FOLDER_SIZE];
 int ProgressTicks;
 
-const int WELCOME_TEXT_SIZE = 1024;
 const UINT PROGRESS_TIMER = 1;
 const UINT PROGRESS_PERIOD_MS = 100;
 
@@ -29,7 +28,7 @@ int WorkerStarting;
 
 void RefuseFolder(HWND owner, const char* folder)
 {
-    char text[512] = "The folder\n\n";
+    char text[MESSAGE_TEXT_SIZE] = "The folder\n\n";
     AppendText(text, sizeof(text), folder);
     AppendText(text, sizeof(text), "\n\nis too long for the files of ");
     AppendText(text, sizeof(text), Config->ProductName);
@@ -175,7 +174,7 @@ INT_PTR CALLBACK FinishedDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     switch (message) {
     case WM_INITDIALOG: {
         Config = (const ConfigRecord*)lParam;
-        char text[512];
+        char text[MESSAGE_TEXT_SIZE];
         FormatFinishedText(text, sizeof(text), Config->ProductName, Config->ProductVersion,
                            Config->SamplesNoun, InstallFolder);
         SetDlgItemTextA(dialog, IDC_MESSAGE, text);

@@ -6,6 +6,10 @@
 
 #include "text/text.h"
 
+// The dialogs' and message boxes' texts, in both modes.
+const int MESSAGE_TEXT_SIZE = 512;
+const int WELCOME_TEXT_SIZE = 1024;
+
 // "Welcome to the <product> setup program. ... in the following directory:"
 void FormatWelcomeText(char* out, int size, const char* product, const char* version);
 

@@ -12,8 +12,9 @@
 #   uninstall
 #   the entry                   setup/entry.cpp, setup/modes.h
 #
-# and the mode entries (setup/modes.h) are seen only by the entry and the two
-# front ends. Prints each violation and exits 1 when there is one.
+# and the mode entries (setup/modes.h) and the process's ConfigBlock are seen
+# only by the entry and the two front ends, which pass the record on. Prints
+# each violation and exits 1 when there is one.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -56,6 +57,15 @@ for file in $(find platform text resources crypt lzhuf archive setup ui install 
             status=1
         fi
     done
+done
+for file in $(grep -rlw ConfigBlock --include='*.cpp' --include='*.h' ui install uninstall setup | LC_ALL=C sort); do
+    case "$file" in
+    setup/entry.cpp | setup/config_block.h | install/front_end.cpp | uninstall/front_end.cpp) ;;
+    *)
+        echo "$file reads ConfigBlock: only the entry and the two front ends may; pass the record"
+        status=1
+        ;;
+    esac
 done
 [ "$status" -eq 0 ] && echo "no include goes from a lower layer to a higher one"
 exit "$status"

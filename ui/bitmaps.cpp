@@ -6,6 +6,9 @@
 
 namespace {
 
+// Room past an image's bytes in its block: the decoder's margin.
+const SIZE_T IMAGE_BLOCK_MARGIN = 256;
+
 struct ImageSlot {
     int present;
     int x, y, mode;
@@ -63,7 +66,7 @@ int LoadImageEntry(FileHandle archive, const char* name, ImageSlot* slot)
     if (archive == INVALID_FILE_HANDLE) return 0;
     int32_t size = ArchiveEntryUnpackedSize(name);
     if (size < 0) return 0;
-    slot->block = GlobalAlloc(GMEM_MOVEABLE, (SIZE_T)size + 256);
+    slot->block = GlobalAlloc(GMEM_MOVEABLE, (SIZE_T)size + IMAGE_BLOCK_MARGIN);
     if (!slot->block) return 0;
     BYTE* data = (BYTE*)GlobalLock(slot->block);
     if (!data) return 0;

@@ -2,6 +2,7 @@
 // confirmation, the removal, a finish note and the self-deletion.
 #include <windows.h>
 
+#include "install/wizard_rules.h"
 #include "resources/resource.h"
 #include "setup/modes.h"
 #include "ui/background.h"
@@ -12,7 +13,6 @@
 namespace {
 
 const char CLASS_NAME[] = "UnInstallProg";
-const int DIALOG_TEXT_SIZE = 512;
 
 enum UninstallStep {
     UNINSTALL_STEP_CLOSE = 1,   // the window is destroyed
@@ -29,7 +29,7 @@ INT_PTR CALLBACK UninstallWelcomeDlgProc(HWND dialog, UINT message, WPARAM wPara
 {
     switch (message) {
     case WM_INITDIALOG: {
-        char text[DIALOG_TEXT_SIZE];
+        char text[MESSAGE_TEXT_SIZE];
         FormatUninstallWelcomeText(text, sizeof(text), ConfigBlock.ProductName);
         SetDlgItemTextA(dialog, IDC_MESSAGE, text);
         return TRUE;
@@ -59,7 +59,7 @@ INT_PTR CALLBACK UninstallFinishedDlgProc(HWND dialog, UINT message, WPARAM wPar
 {
     switch (message) {
     case WM_INITDIALOG: {
-        char text[DIALOG_TEXT_SIZE];
+        char text[MESSAGE_TEXT_SIZE];
         FormatUninstallFinishedText(text, sizeof(text), ConfigBlock.ProductName, ConfigBlock.ProductVersion);
         SetDlgItemTextA(dialog, IDC_MESSAGE, text);
         return TRUE;

@@ -7,6 +7,7 @@
 #include "install/path_rules.h"
 #include "install/shortcuts.h"
 #include "platform/file.h"
+#include "text/text.h"
 
 namespace {
 
@@ -70,9 +71,9 @@ void RemoveInstallation(const ConfigRecord* config)
     CloseRunningInstances(config);
 
     char productName[sizeof(config->ProductName) + 1];
-    lstrcpynA(productName, config->ProductName, sizeof(productName));
+    CopyText(productName, sizeof(productName), config->ProductName);
     char uninstallFormat[sizeof(config->UninstallShortcutFormat) + 1];
-    lstrcpynA(uninstallFormat, config->UninstallShortcutFormat, sizeof(uninstallFormat));
+    CopyText(uninstallFormat, sizeof(uninstallFormat), config->UninstallShortcutFormat);
 
     if (InstallFolder[0]) RemoveInstalledFiles(config, InstallFolder, config->FileCount, RemoveInstalledFile, 0);
 

@@ -15,7 +15,7 @@
 #include "crypt/pc1.h"
 #include "lzhuf/encode.h"
 #include "setup/config_block.h"
-#include "ui/image_rules.h"
+#include "setup/entry_names.h"
 
 namespace fs = std::filesystem;
 typedef std::vector<uint8_t> Bytes;
