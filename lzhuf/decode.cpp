@@ -16,72 +16,37 @@
 
 #include <string.h>
 
-#include "lzhuf/tree.h"
-
-void (*TickHook)() = 0;
-void (*WrittenHook)(int32_t) = 0;
-int32_t LzhufBytesWritten = 0;
-
 namespace {
 
 const int32_t STEPS_PER_TICK = 1024;
-const int32_t COPY_SLACK = 64;
 const int BIT_BUFFER_LOW = 56;   // below this the buffer is topped up
 
-struct Decoder {
-    LzhufTree tree;
-    LzhufPositionTable positions;
-    bool positionsBuilt;
-
-    FileHandle source;
-    FileHandle destination;
-    uint8_t* memory;                // 0: output goes to destination
-    int32_t memoryRoom;
-
-    uint32_t expected;
-    uint32_t delivered;             // bytes of earlier, already written blocks
-    bool failed;
-    bool inputEnded;
-    bool lastChunkRead;
-
-    // Bits are MSB-first in bits; count of them valid, of which the lowest
-    // phantom are zeros standing for input the stream does not hold.
-    uint64_t bits;
-    int32_t count;
-    int32_t phantom;
-    const uint8_t* cursor;
-    const uint8_t* end;
-
-    int32_t steps;
-    const uint8_t* stepInput;
-    const uint8_t* stepOutput;
-
-    uint8_t input[LZHUF_CHUNK_SIZE];
-    // [history of 4096 bytes][output block of 10240][slack for 8-byte copies]
-    uint8_t work[LZHUF_RING_SIZE + LZHUF_CHUNK_SIZE + COPY_SLACK];
-};
-
-Decoder D;
-uint8_t* PendingMemory = 0;
-int32_t PendingRoom = 0;
-
-uint8_t* const OutStart = D.work + LZHUF_RING_SIZE;
-uint8_t* const OutEnd = D.work + LZHUF_RING_SIZE + LZHUF_CHUNK_SIZE;
+inline uint8_t* OutStart(LzhufDecoder* d) { return d->work + LZHUF_RING_SIZE; }
+inline uint8_t* OutEnd(LzhufDecoder* d) { return d->work + LZHUF_RING_SIZE + LZHUF_CHUNK_SIZE; }
 
 inline uint32_t Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
 
-void CallTick()
+void Fail(LzhufDecoder* d, LzhufResult cause)
 {
-    if (TickHook) TickHook();
+    if (!d->failed) d->result = cause;
+    d->failed = true;
+}
+
+void CallTick(LzhufDecoder* d)
+{
+    if (d->hooks.tick) d->hooks.tick(d->hooks.context);
 }
 
 // A block of n bytes holds a sound chunk: magic, a length that fits, and
-// the checksum of the body. Returns the chunk length or -1.
+// the checksum of the body. Returns the chunk length, or -1 when the block
+// is damaged and -2 when the file ends inside it.
 int32_t CheckChunk(const uint8_t* block, int32_t n)
 {
-    if (n < LZHUF_HEADER_SIZE || Le16(block) != LZHUF_MAGIC) return -1;
+    if (n < LZHUF_HEADER_SIZE) return -2;
+    if (Le16(block) != LZHUF_MAGIC) return -1;
     int32_t length = static_cast<int32_t>(Le16(block + 4));
-    if (length < LZHUF_HEADER_SIZE || length > n) return -1;
+    if (length < LZHUF_HEADER_SIZE || length > LZHUF_CHUNK_SIZE) return -1;
+    if (length > n) return -2;
     uint32_t sum = LZHUF_CHECKSUM_BASE;
     for (int32_t i = LZHUF_HEADER_SIZE; i < length; i++) sum += block[i];
     if ((sum & 0xFFFF) != Le16(block + 2)) return -1;
@@ -89,101 +54,104 @@ int32_t CheckChunk(const uint8_t* block, int32_t n)
 }
 
 // Delivers n bytes from the start of the output block.
-void WriteOut(int32_t n)
+void WriteOut(LzhufDecoder* d, int32_t n)
 {
-    CallTick();
-    if (D.memory) {
-        int32_t take = n < D.memoryRoom ? n : D.memoryRoom;
-        if (take < n) D.failed = true;
-        memcpy(D.memory, OutStart, take);
-        D.memory += take;
-        D.memoryRoom -= take;
+    CallTick(d);
+    LzhufOutput& out = d->output;
+    if (out.memory) {
+        int32_t take = n < out.room ? n : out.room;
+        if (take < n) Fail(d, LZHUF_ROOM_EXCEEDED);
+        memcpy(out.memory, OutStart(d), take);
+        out.memory += take;
+        out.room -= take;
         n = take;
     } else {
-        int32_t written = FileWrite(D.destination, OutStart, n);
-        if (written != n) D.failed = true;
+        int32_t written = FileWrite(out.file, OutStart(d), n);
+        if (written != n) Fail(d, LZHUF_WRITE_ERROR);
         n = written;
     }
-    LzhufBytesWritten += n;
-    if (WrittenHook) WrittenHook(n);
+    d->written += n;
+    if (d->hooks.written) d->hooks.written(d->hooks.context, n);
 }
 
 // The output block is full: write it and keep its tail as history.
-void FlushBlock()
+void FlushBlock(LzhufDecoder* d)
 {
-    D.steps += static_cast<int32_t>(OutEnd - D.stepOutput);
-    D.stepOutput = OutStart;
-    WriteOut(LZHUF_CHUNK_SIZE);
-    D.delivered += LZHUF_CHUNK_SIZE;
-    memcpy(D.work, OutEnd - LZHUF_RING_SIZE, LZHUF_RING_SIZE);
+    d->steps += static_cast<int32_t>(OutEnd(d) - d->stepOutput);
+    d->stepOutput = OutStart(d);
+    WriteOut(d, LZHUF_CHUNK_SIZE);
+    d->delivered += LZHUF_CHUNK_SIZE;
+    memcpy(d->work, OutEnd(d) - LZHUF_RING_SIZE, LZHUF_RING_SIZE);
 }
 
 // Reads the next chunk into the input buffer. False once the stream has no
 // more (readable) input; from then on only phantom bits are supplied.
-bool ReadChunk(uint32_t produced)
+bool ReadChunk(LzhufDecoder* d, uint32_t produced)
 {
-    if (D.inputEnded) return false;
-    D.steps += static_cast<int32_t>(D.cursor - D.stepInput);
-    D.stepInput = D.cursor;
-    if (D.lastChunkRead || D.failed || produced >= D.expected) {
-        D.inputEnded = true;
+    if (d->inputEnded) return false;
+    d->steps += static_cast<int32_t>(d->cursor - d->stepInput);
+    d->stepInput = d->cursor;
+    if (d->lastChunkRead || d->failed || produced >= d->expected) {
+        d->inputEnded = true;
         return false;
     }
     // A read that returns nothing must not find the previous header here.
-    memcpy(D.input, "\x78\x56\x34\x12", 4);
-    int32_t n = FileRead(D.source, D.input, LZHUF_CHUNK_SIZE);
-    int32_t length = CheckChunk(D.input, n);
+    memcpy(d->input, "\x78\x56\x34\x12", 4);
+    int32_t n = FileRead(d->source, d->input, LZHUF_CHUNK_SIZE);
+    int32_t length = CheckChunk(d->input, n);
     if (length < 0) {
-        D.inputEnded = true;
+        d->inputEnded = true;
+        d->inputEndCause = length == -2 ? LZHUF_TRUNCATED : LZHUF_BAD_CHUNK;
     } else {
         // Only a full chunk can be followed by another one.
-        D.lastChunkRead = length < LZHUF_CHUNK_SIZE;
-        D.cursor = D.input + LZHUF_HEADER_SIZE;
-        D.end = D.input + length;
-        D.stepInput = D.cursor;
+        d->lastChunkRead = length < LZHUF_CHUNK_SIZE;
+        d->cursor = d->input + LZHUF_HEADER_SIZE;
+        d->end = d->input + length;
+        d->stepInput = d->cursor;
     }
-    CallTick();
-    return !D.inputEnded;
+    CallTick(d);
+    return !d->inputEnded;
 }
 
 // Tops the bit buffer up to more than BIT_BUFFER_LOW bits, byte by byte,
 // across chunk boundaries and past the end of the input.
-void FillBitsSlow(uint32_t produced)
+void FillBitsSlow(LzhufDecoder* d, uint32_t produced)
 {
-    while (D.count <= BIT_BUFFER_LOW) {
+    while (d->count <= BIT_BUFFER_LOW) {
         uint64_t byte = 0;
-        if (D.cursor < D.end) {
-            byte = *D.cursor++;
-        } else if (ReadChunk(produced)) {
+        if (d->cursor < d->end) {
+            byte = *d->cursor++;
+        } else if (ReadChunk(d, produced)) {
             continue;
         } else {
-            D.phantom += 8;
+            d->phantom += 8;
         }
-        D.bits |= byte << (BIT_BUFFER_LOW - D.count);
-        D.count += 8;
+        d->bits |= byte << (BIT_BUFFER_LOW - d->count);
+        d->count += 8;
     }
 }
 
-bool ReadExpectedSize()
+bool ReadExpectedSize(LzhufDecoder* d)
 {
-    int32_t n = FileRead(D.source, D.input, LZHUF_FIRST_CHUNK_SIZE);
-    bool sound = CheckChunk(D.input, n) == LZHUF_FIRST_CHUNK_SIZE;
+    int32_t n = FileRead(d->source, d->input, LZHUF_FIRST_CHUNK_SIZE);
+    bool sound = CheckChunk(d->input, n) == LZHUF_FIRST_CHUNK_SIZE;
     if (sound) {
-        const uint8_t* p = D.input + LZHUF_HEADER_SIZE;
-        D.expected = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+        const uint8_t* p = d->input + LZHUF_HEADER_SIZE;
+        d->expected = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
     }
-    CallTick();
+    CallTick(d);
     return sound;
 }
 
 // Copies a match whose end would pass the output block, flushing on the way.
-uint8_t* CopyAcrossBlock(uint8_t* op, int32_t distance, int32_t length)
+uint8_t* CopyAcrossBlock(LzhufDecoder* d, uint8_t* op, int32_t distance, int32_t length)
 {
+    uint8_t* const outEnd = OutEnd(d);
     while (length-- > 0) {
         *op = *(op - distance);
-        if (++op == OutEnd) {
-            FlushBlock();
-            op = OutStart;
+        if (++op == outEnd) {
+            FlushBlock(d);
+            op = OutStart(d);
         }
     }
     return op;
@@ -202,9 +170,8 @@ inline void TopUpBits(uint64_t& bits, int32_t& count, const uint8_t*& cursor)
 // Huffman tree of weights summing to at most 0x8000, so no code is longer
 // than 21 bits; with a position (at most 14) a symbol never needs more bits
 // than one top-up leaves in the buffer.
-inline unsigned DecodeSymbol(uint64_t& bits, int32_t& count)
+inline unsigned DecodeSymbol(LzhufTree& t, uint64_t& bits, int32_t& count)
 {
-    LzhufTree& t = D.tree;
     unsigned c = t.child[LZHUF_ROOT];
     while (c < static_cast<unsigned>(LZHUF_NODES)) {
         c = t.child[c + static_cast<unsigned>(bits >> 63)];
@@ -217,14 +184,14 @@ inline unsigned DecodeSymbol(uint64_t& bits, int32_t& count)
 }
 
 // Returns the match distance, 1..4096.
-inline int32_t DecodeDistance(uint64_t& bits, int32_t& count)
+inline int32_t DecodeDistance(const LzhufPositionTable& positions, uint64_t& bits, int32_t& count)
 {
     unsigned i = static_cast<unsigned>(bits >> 56);
-    int extra = D.positions.extra[i];
+    int extra = positions.extra[i];
     unsigned low = static_cast<unsigned>(bits >> (56 - extra)) & 63;
     bits <<= 8 + extra;
     count -= 8 + extra;
-    return static_cast<int32_t>((D.positions.upper[i] | low) + 1);
+    return static_cast<int32_t>((positions.upper[i] | low) + 1);
 }
 
 inline void CopyMatch(uint8_t* op, int32_t distance, int32_t length)
@@ -240,34 +207,38 @@ inline void CopyMatch(uint8_t* op, int32_t distance, int32_t length)
 // The symbol loop keeps the bit reader in locals. Most symbols are decoded
 // in runs that are known in advance to need no input chunk, no block write,
 // no tick and no end test; the symbols between runs take every check.
-void DecodeSymbols()
+void DecodeSymbols(LzhufDecoder* d)
 {
-    uint8_t* op = OutStart;
-    uint64_t bits = D.bits;
-    int32_t count = D.count;
-    const uint8_t* cursor = D.cursor;
-    const uint8_t* end = D.end;
+    uint8_t* const outStart = OutStart(d);
+    uint8_t* const outEnd = OutEnd(d);
+    LzhufTree& tree = d->tree;
+    const LzhufPositionTable& positions = d->positions;
+    uint8_t* op = outStart;
+    uint64_t bits = d->bits;
+    int32_t count = d->count;
+    const uint8_t* cursor = d->cursor;
+    const uint8_t* end = d->end;
     for (;;) {
-        uint32_t produced = D.delivered + static_cast<uint32_t>(op - OutStart);
-        if (D.failed || produced >= D.expected) break;
+        uint32_t produced = d->delivered + static_cast<uint32_t>(op - outStart);
+        if (d->failed || produced >= d->expected) break;
 
-        int32_t moved = D.steps + static_cast<int32_t>(op - D.stepOutput) +
-                        static_cast<int32_t>(cursor - D.stepInput);
+        int32_t moved = d->steps + static_cast<int32_t>(op - d->stepOutput) +
+                        static_cast<int32_t>(cursor - d->stepInput);
         if (moved >= STEPS_PER_TICK) {
-            D.steps = 0;
-            D.stepOutput = op;
-            D.stepInput = cursor;
+            d->steps = 0;
+            d->stepOutput = op;
+            d->stepInput = cursor;
             moved = 0;
-            CallTick();
-            if (D.failed) break;
+            CallTick(d);
+            if (d->failed) break;
         }
 
         // A run may move half the bytes left before the next tick on each
         // side, stays a whole match clear of the block end and stops short
         // of the expected size.
         int32_t share = (STEPS_PER_TICK - moved) / 2;
-        int32_t outRoom = static_cast<int32_t>(OutEnd - op) - LZHUF_MAX_MATCH;
-        uint32_t remaining = D.expected - produced;
+        int32_t outRoom = static_cast<int32_t>(outEnd - op) - LZHUF_MAX_MATCH;
+        uint32_t remaining = d->expected - produced;
         if (outRoom > share) outRoom = share;
         if (outRoom > 0 && static_cast<uint32_t>(outRoom) > remaining) outRoom = static_cast<int32_t>(remaining);
         int32_t inRoom = static_cast<int32_t>(end - cursor) - 8;
@@ -277,11 +248,11 @@ void DecodeSymbols()
             const uint8_t* const inLimit = cursor + inRoom;
             do {
                 TopUpBits(bits, count, cursor);
-                unsigned c = DecodeSymbol(bits, count);
+                unsigned c = DecodeSymbol(tree, bits, count);
                 if (c < 256) {
                     *op++ = static_cast<uint8_t>(c);
                 } else {
-                    int32_t distance = DecodeDistance(bits, count);
+                    int32_t distance = DecodeDistance(positions, bits, count);
                     int32_t length = static_cast<int32_t>(c) - 253;
                     CopyMatch(op, distance, length);
                     op += length;
@@ -293,44 +264,125 @@ void DecodeSymbols()
         if (end - cursor >= 8) {
             TopUpBits(bits, count, cursor);
         } else {
-            D.bits = bits;
-            D.count = count;
-            D.cursor = cursor;
-            FillBitsSlow(produced);
-            bits = D.bits;
-            count = D.count;
-            cursor = D.cursor;
-            end = D.end;
+            d->bits = bits;
+            d->count = count;
+            d->cursor = cursor;
+            FillBitsSlow(d, produced);
+            bits = d->bits;
+            count = d->count;
+            cursor = d->cursor;
+            end = d->end;
         }
 
-        unsigned c = DecodeSymbol(bits, count);
+        unsigned c = DecodeSymbol(tree, bits, count);
         if (c < 256) {
-            if (count < D.phantom) break;
+            if (count < d->phantom) break;
             *op++ = static_cast<uint8_t>(c);
-            if (op == OutEnd) {
-                FlushBlock();
-                op = OutStart;
+            if (op == outEnd) {
+                FlushBlock(d);
+                op = outStart;
             }
             continue;
         }
-        int32_t distance = DecodeDistance(bits, count);
-        if (count < D.phantom) break;
+        int32_t distance = DecodeDistance(positions, bits, count);
+        if (count < d->phantom) break;
         int32_t length = static_cast<int32_t>(c) - 253;
-        if (op + length < OutEnd) {
+        if (op + length < outEnd) {
             CopyMatch(op, distance, length);
             op += length;
         } else {
-            op = CopyAcrossBlock(op, distance, length);
+            op = CopyAcrossBlock(d, op, distance, length);
         }
     }
-    D.bits = bits;
-    D.count = count;
-    D.cursor = cursor;
-    if (count < D.phantom) D.failed = true;
-    D.steps += static_cast<int32_t>(op - D.stepOutput);
-    D.stepOutput = op;
-    D.delivered += static_cast<uint32_t>(op - OutStart);
-    WriteOut(static_cast<int32_t>(op - OutStart));
+    d->bits = bits;
+    d->count = count;
+    d->cursor = cursor;
+    if (count < d->phantom) Fail(d, d->inputEndCause);
+    d->steps += static_cast<int32_t>(op - d->stepOutput);
+    d->stepOutput = op;
+    d->delivered += static_cast<uint32_t>(op - outStart);
+    WriteOut(d, static_cast<int32_t>(op - outStart));
+}
+
+}  // namespace
+
+int LzhufDecodeStream(LzhufDecoder* d, FileHandle source, LzhufOutput output, const LzhufHooks* hooks,
+                      int32_t* delivered)
+{
+    static const LzhufHooks noHooks = {0, 0, 0};
+    d->source = source;
+    d->output = output;
+    if (d->output.room < 0) d->output.room = 0;
+    d->hooks = hooks ? *hooks : noHooks;
+
+    d->result = LZHUF_OK;
+    d->written = 0;
+    d->expected = 0;
+    d->delivered = 0;
+    d->failed = false;
+    d->inputEnded = false;
+    d->lastChunkRead = false;
+    d->inputEndCause = LZHUF_TRUNCATED;
+    d->bits = 0;
+    d->count = 0;
+    d->phantom = 0;
+    d->cursor = d->end = d->input;
+    d->steps = 0;
+    d->stepInput = d->cursor;
+    d->stepOutput = OutStart(d);
+
+    if (!ReadExpectedSize(d) || d->expected > 0x7FFFFFFFu) {
+        Fail(d, LZHUF_BAD_HEADER);
+        d->expected = 0;
+    } else if (d->output.memory && d->expected > static_cast<uint32_t>(d->output.room)) {
+        Fail(d, LZHUF_ROOM_EXCEEDED);
+        d->expected = 0;
+    }
+
+    if (d->expected > 0 && !d->failed) {
+        LzhufPositionTableBuild(d->positions);
+        LzhufTreeStart(d->tree);
+        // The ring starts as spaces with its last 60 places unwritten; those
+        // read as zeros here, whatever an earlier decode left.
+        memset(d->work, 0, LZHUF_MAX_MATCH);
+        memset(d->work + LZHUF_MAX_MATCH, ' ', LZHUF_RING_PREFILL);
+        DecodeSymbols(d);
+    } else {
+        WriteOut(d, 0);
+    }
+
+    if (!d->failed && d->written != static_cast<int32_t>(d->expected)) Fail(d, LZHUF_SIZE_MISMATCH);
+    if (delivered) *delivered = d->written;
+    return d->failed ? 0 : 1;
+}
+
+void LzhufStop(LzhufDecoder* d)
+{
+    Fail(d, LZHUF_STOPPED);
+    d->inputEnded = true;
+}
+
+// The process-wide decoder behind the one-at-a-time entry points.
+
+void (*TickHook)() = 0;
+void (*WrittenHook)(int32_t) = 0;
+int32_t LzhufBytesWritten = 0;
+
+namespace {
+
+LzhufDecoder SharedDecoder;
+uint8_t* PendingMemory = 0;
+int32_t PendingRoom = 0;
+
+void SharedTick(void*)
+{
+    if (TickHook) TickHook();
+}
+
+void SharedWritten(void*, int32_t bytes)
+{
+    LzhufBytesWritten += bytes;
+    if (WrittenHook) WrittenHook(bytes);
 }
 
 }  // namespace
@@ -343,55 +395,15 @@ void LzhufSetMemoryDestination(uint8_t* address, int32_t room)
 
 int LzhufDecode(FileHandle source, FileHandle destination)
 {
-    if (!D.positionsBuilt) {
-        LzhufPositionTableBuild(D.positions);
-        D.positionsBuilt = true;
-    }
-    D.source = source;
-    D.destination = destination;
-    D.memory = PendingMemory;
-    D.memoryRoom = PendingRoom;
+    LzhufOutput output = {destination, PendingMemory, PendingRoom};
     PendingMemory = 0;
     PendingRoom = 0;
-
+    static const LzhufHooks hooks = {SharedTick, SharedWritten, 0};
     LzhufBytesWritten = 0;
-    D.expected = 0;
-    D.delivered = 0;
-    D.failed = false;
-    D.inputEnded = false;
-    D.lastChunkRead = false;
-    D.bits = 0;
-    D.count = 0;
-    D.phantom = 0;
-    D.cursor = D.end = D.input;
-    D.steps = 0;
-    D.stepInput = D.cursor;
-    D.stepOutput = OutStart;
-
-    if (!ReadExpectedSize() || D.expected > 0x7FFFFFFFu ||
-        (D.memory && D.expected > static_cast<uint32_t>(D.memoryRoom))) {
-        D.failed = true;
-        D.expected = 0;
-    }
-
-    if (D.expected > 0 && !D.failed) {
-        LzhufTreeStart(D.tree);
-        // The ring starts as spaces with its last 60 places unwritten; those
-        // read as zeros here, whatever an earlier decode left.
-        memset(D.work, 0, LZHUF_MAX_MATCH);
-        memset(D.work + LZHUF_MAX_MATCH, ' ', LZHUF_RING_PREFILL);
-        DecodeSymbols();
-    } else {
-        WriteOut(0);
-    }
-
-    D.memory = 0;
-    if (D.failed || LzhufBytesWritten != static_cast<int32_t>(D.expected)) return 0;
-    return 1;
+    return LzhufDecodeStream(&SharedDecoder, source, output, &hooks, &LzhufBytesWritten);
 }
 
 void LzhufAbort()
 {
-    D.failed = true;
-    D.inputEnded = true;
+    LzhufStop(&SharedDecoder);
 }

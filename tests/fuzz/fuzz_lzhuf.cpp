@@ -8,6 +8,13 @@
 #include "lzhuf/lzhuf.h"
 #include "platform/file.h"
 
+namespace {
+
+LzhufDecoder ToMemory;
+LzhufDecoder ToFile;
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2) return 0;
@@ -16,17 +23,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::vector<uint8_t> memory(static_cast<size_t>(room));
     FileHandle source = FileOpenRead(path.c_str());
-    LzhufSetMemoryDestination(memory.data(), room);
-    int ok = LzhufDecode(source, INVALID_FILE_HANDLE);
+    LzhufOutput output = {INVALID_FILE_HANDLE, memory.data(), room};
+    int32_t delivered = -1;
+    int ok = LzhufDecodeStream(&ToMemory, source, output, 0, &delivered);
     FileClose(source);
-    if (LzhufBytesWritten < 0 || LzhufBytesWritten > room) abort();
+    if (delivered < 0 || delivered > room) abort();
+    if ((ok == 1) != (ToMemory.result == LZHUF_OK)) abort();
 
     source = FileOpenRead(path.c_str());
-    FileHandle out = FileCreate(ScratchPath("decoded").c_str());
-    int okFile = LzhufDecode(source, out);
+    output.file = FileCreate(ScratchPath("decoded").c_str());
+    output.memory = 0;
+    int32_t deliveredToFile = -1;
+    int okFile = LzhufDecodeStream(&ToFile, source, output, 0, &deliveredToFile);
     FileClose(source);
-    FileClose(out);
+    FileClose(output.file);
     // A stream that fits the room decodes the same way to a file.
-    if (ok && !okFile) abort();
+    if (ok && (!okFile || deliveredToFile != delivered)) abort();
+    // Every other failure is the stream's own and shows in either destination.
+    if (!ok && ToMemory.result != LZHUF_ROOM_EXCEEDED && ToMemory.result != ToFile.result) abort();
     return 0;
 }
