@@ -15,6 +15,7 @@
 #define IDB_PANEL_PALETTE 107
 #define IDI_SETUP 104
 #define IDI_UNINSTALL 301
+#define IDV_VERSION 1
 
 #define IDC_FINISH 6
 #define IDC_CANCEL_BUTTON 7

@@ -19,9 +19,10 @@ target_link_options(pinemarsh-stub PRIVATE -nostartfiles -Wl,-e,_WinMainCRTStart
 
 # The artwork is drawn by the host build (resources/make_resource_art).
 set(PINEMARSH_ART_DIR ${PINEMARSH_HOST_DIR}/resources)
-target_compile_options(pinemarsh-stub PRIVATE $<$<COMPILE_LANGUAGE:RC>:-I${PINEMARSH_ART_DIR}>)
+target_compile_options(pinemarsh-stub PRIVATE
+    $<$<COMPILE_LANGUAGE:RC>:-I${PINEMARSH_ART_DIR}> $<$<COMPILE_LANGUAGE:RC>:-I${CMAKE_SOURCE_DIR}/resources>)
 set_source_files_properties(${PINEMARSH_STUB_RESOURCES} PROPERTIES OBJECT_DEPENDS
-    "${PINEMARSH_ART_DIR}/pinemarsh_panel.bmp;${PINEMARSH_ART_DIR}/pinemarsh_panel_palette.bmp;${PINEMARSH_ART_DIR}/pinemarsh_setup.ico;${PINEMARSH_ART_DIR}/pinemarsh_uninstall.ico")
+    "${CMAKE_SOURCE_DIR}/resources/setup.manifest;${PINEMARSH_ART_DIR}/pinemarsh_panel.bmp;${PINEMARSH_ART_DIR}/pinemarsh_panel_palette.bmp;${PINEMARSH_ART_DIR}/pinemarsh_setup.ico;${PINEMARSH_ART_DIR}/pinemarsh_uninstall.ico")
 if(NOT EXISTS ${PINEMARSH_ART_DIR}/pinemarsh_panel.bmp)
     message(WARNING "No artwork in ${PINEMARSH_ART_DIR}: build the host flavour first")
 endif()
