@@ -25,6 +25,7 @@
 #include "builder/stub_resources.h"
 #include "setup/config_block.h"
 #include "setup/entry_names.h"
+#include "setup/settings_entry.h"
 
 #include "lzhuf/encode.h"
 
@@ -216,6 +217,12 @@ void RunBuild(const BuildOptions& options)
     std::vector<Entry> entries;
     entries.push_back({"MAIN", ENTRY_STORED, {}, 0, int32_t(blockAt)});
     for (size_t i = 0; i < bitmaps.size(); ++i) entries.push_back(Pack(ImageEntryNames[i], bitmaps[i]));
+    if (manifest.hasSettings) {
+        std::vector<uint8_t> record(SETTINGS_MAX_SIZE);
+        record.resize(size_t(WriteSettingsRecord(&manifest.settings, record.data(), int32_t(record.size()))));
+        if (record.empty()) Refuse("the publisher settings do not fit their entry");
+        entries.push_back({SETTINGS_ENTRY_NAME, ENTRY_STORED, record, int32_t(record.size()), -1});
+    }
 
     // The progress bar moves only while compressed data is decoded, so its
     // range is what the compressed file entries unpack to.
@@ -243,8 +250,17 @@ void RunBuild(const BuildOptions& options)
     config.TotalBytes = int32_t(totalBytes > 0 ? totalBytes : 1);
     EncodeConfigBlock(&config);
     memcpy(&image[blockAt], &config, sizeof config);
-    entries[0].stored = image;
-    entries[0].unpacked = int32_t(image.size());
+    // The uninstaller ("MAIN") differs from the setup only in what its
+    // version information calls it.
+    const std::string product = manifest.config.ProductName;
+    VersionStrings version{product, manifest.config.ProductVersion, manifest.settings.Publisher, product + " Uninstall",
+                           manifest.settings.Copyright};
+    std::vector<uint8_t> uninstaller = image;
+    ReplaceVersionResource(uninstaller, version);
+    version.description = product + " Setup";
+    ReplaceVersionResource(image, version);
+    entries[0].stored = uninstaller;
+    entries[0].unpacked = int32_t(uninstaller.size());
 
     int64_t total = int64_t(image.size()) + int64_t(entries.size()) * DIR_RECORD_SIZE;
     for (const Entry& entry : entries) total += int64_t(entry.stored.size());

@@ -1,5 +1,6 @@
 // list, extract, config, verify: looking into archive-bearing files with the
 // same core code the stub runs.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "builder/inspect.h"
 #include "setup/config_block.h"
 #include "setup/entry_names.h"
+#include "setup/settings_entry.h"
 #include "text/text.h"
 
 namespace {
@@ -117,6 +119,38 @@ void Extract(const std::string& file, const std::string& directory, const std::v
     ArchiveClose(ArchiveReadHandle);
 }
 
+// The settings entry as the stub would read it: what it carries, or its
+// defaults when the setup has none or one the stub cannot read.
+nlohmann::ordered_json SettingsJson(const std::string& file)
+{
+    const char* state = "none";
+    SettingsRecord settings;
+    ClearSettings(&settings);
+    if (ArchiveOpen(file.c_str()) != INVALID_FILE_HANDLE) {
+        const int32_t size = ArchiveEntryUnpackedSize(SETTINGS_ENTRY_NAME);
+        if (size >= 0) {
+            std::vector<uint8_t> data(SETTINGS_MAX_SIZE);
+            const int32_t room = std::min<int32_t>(size, SETTINGS_MAX_SIZE);
+            const bool read = ArchiveExtractToMemory(SETTINGS_ENTRY_NAME, data.data(), room) &&
+                              ReadSettingsRecord(data.data(), room, &settings);
+            state = read ? "read" : "unreadable";
+        }
+        ArchiveClose(ArchiveReadHandle);
+    }
+    nlohmann::ordered_json keep = nlohmann::ordered_json::array();
+    for (int i = 0; i < SETTINGS_MAX_FILES; i++)
+        if (settings.KeepExisting >> i & 1) keep.push_back(i);
+    return {
+        {"entry", state},
+        {"publisher", settings.Publisher},
+        {"url", settings.Url},
+        {"display_icon", settings.DisplayIcon},
+        {"copyright", settings.Copyright},
+        {"shortcut_scope", settings.AllUsersShortcuts ? "all-users" : "user"},
+        {"keep_existing", keep},
+    };
+}
+
 void Config(const std::string& file)
 {
     std::vector<uint8_t> bytes;
@@ -127,7 +161,9 @@ void Config(const std::string& file)
     std::memcpy(&block, bytes.data() + at, sizeof(block));
     if (!DecodeConfigBlock(&block)) throw CommandError{file + ": configuration block cannot be deciphered"};
     // A damaged block deciphers to noise that is no UTF-8: shown replaced.
-    std::cout << ConfigJson(block).dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+    nlohmann::ordered_json json = ConfigJson(block);
+    json["settings"] = SettingsJson(file);
+    std::cout << json.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
     if (const char* fault = ConfigBlockFault(&block))
         throw CommandError{file + ": configuration block is damaged: " + fault};
 }

@@ -139,6 +139,29 @@ std::string ResolveSource(const std::string& where, const std::string& source, c
     Refuse(where + ": source file " + source + " not found (looked in " + looked + ")");
 }
 
+// The keys carried by the settings entry; keep_existing is read with the files.
+void LoadSettings(const toml::table* product, const toml::table* shortcuts, Manifest& m)
+{
+    SettingsRecord& s = m.settings;
+    Text(product, "product", "publisher", "", s.Publisher, sizeof s.Publisher);
+    Text(product, "product", "url", "", s.Url, sizeof s.Url);
+    Text(product, "product", "copyright", "", s.Copyright, sizeof s.Copyright);
+    const std::string icon = Text(product, "product", "display_icon", "", s.DisplayIcon, sizeof s.DisplayIcon);
+    if (!icon.empty()) {
+        bool listed = false;
+        for (const ManifestFile& file : m.files) listed = listed || file.name == icon;
+        if (!listed) Refuse("product.display_icon \"" + icon + "\" is not the name of one of the files");
+    }
+    char scope[16];
+    const std::string given = Text(shortcuts, "shortcuts", "scope", "user", scope, sizeof scope);
+    if (given != "user" && given != "all-users")
+        Refuse("shortcuts.scope \"" + given + "\": give \"user\" (the current user's folders) or \"all-users\"");
+    s.AllUsersShortcuts = given == "all-users" ? 1 : 0;
+    SettingsRecord cleared;
+    ClearSettings(&cleared);
+    m.hasSettings = memcmp(&s, &cleared, sizeof s) != 0;
+}
+
 }  // namespace
 
 std::string FileNameProblem(const std::string& name)
@@ -190,12 +213,15 @@ Manifest LoadManifest(const std::string& path, const std::vector<std::string>& s
     if (!product) Refuse("product: missing; the manifest needs at least product.name and its files");
     CheckKeys(*product, "product",
               {"name", "version", "folder", "subfolder", "window_class", "samples_noun", "progress_caption",
-               "background_color", "gradient_end_color", "title", "subtitle", "footer"});
-    if (shortcuts) CheckKeys(*shortcuts, "shortcuts", {"uninstall", "desktop", "startup", "startup_arguments"});
+               "background_color", "gradient_end_color", "title", "subtitle", "footer", "publisher", "url",
+               "display_icon", "copyright"});
+    if (shortcuts)
+        CheckKeys(*shortcuts, "shortcuts", {"uninstall", "desktop", "startup", "startup_arguments", "scope"});
 
     Manifest m;
     ConfigRecord& c = m.config;
     memset(&c, 0, sizeof c);
+    ClearSettings(&m.settings);
 
     if (!product->get("name")) Refuse("product.name: missing");
     const std::string name = Text(product, "product", "name", "", c.ProductName, sizeof c.ProductName);
@@ -246,7 +272,7 @@ Manifest LoadManifest(const std::string& path, const std::vector<std::string>& s
         const std::string where = "files[" + std::to_string(i) + "]";
         if (!files[i].is_table()) Refuse(where + ": must be a table with name and source");
         const toml::table& entry = *files[i].as_table();
-        CheckKeys(entry, where, {"name", "source"});
+        CheckKeys(entry, where, {"name", "source", "keep_existing"});
         const toml::node* nameNode = entry.get("name");
         if (!nameNode || !nameNode->is_string()) Refuse(where + ".name: missing");
         ManifestFile file{nameNode->as_string()->get(), ""};
@@ -268,6 +294,10 @@ Manifest LoadManifest(const std::string& path, const std::vector<std::string>& s
             }
             file.source = ResolveSource(label, source, manifestDir, searchDirs);
         }
+        if (Flag(&entry, where.c_str(), "keep_existing", false)) {
+            if (i == 0) Refuse(label + ": the uninstaller is always written anew; it cannot keep an existing copy");
+            if (i < size_t(SETTINGS_MAX_FILES)) m.settings.KeepExisting |= 1u << i;
+        }
         listBytes += file.name.size() + 1;
         m.files.push_back(file);
     }
@@ -282,7 +312,8 @@ Manifest LoadManifest(const std::string& path, const std::vector<std::string>& s
     if (FIXED_RECORDS + m.files.size() - 1 > size_t(ARCHIVE_MAX_RECORDS))
         Refuse("files: " + std::to_string(m.files.size()) + " files need " +
                std::to_string(FIXED_RECORDS + m.files.size() - 1) + " archive records; at most " +
-               std::to_string(ARCHIVE_MAX_RECORDS) + " fit (MAIN and the 8 images take 9), so at most " +
+               std::to_string(ARCHIVE_MAX_RECORDS) + " fit (MAIN, the 8 images and the settings take " +
+               std::to_string(FIXED_RECORDS) + "), so at most " +
                std::to_string(ARCHIVE_MAX_RECORDS - FIXED_RECORDS + 1) + " files");
     c.FileCount = int32_t(m.files.size());
     char* at = c.FileList;
@@ -290,6 +321,8 @@ Manifest LoadManifest(const std::string& path, const std::vector<std::string>& s
         memcpy(at, file.name.c_str(), file.name.size() + 1);
         at += file.name.size() + 1;
     }
+
+    LoadSettings(product, shortcuts, m);
 
     if (images) {
         for (auto&& [key, node] : *images) {

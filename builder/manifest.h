@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "setup/config_block.h"
+#include "setup/settings_entry.h"
 
 struct ManifestFile {
     std::string name;     // as installed, a plain file name
@@ -22,6 +23,8 @@ struct Manifest {
     ConfigRecord config;                       // every field but TotalBytes, not yet enciphered
     std::vector<ManifestFile> files;           // install order, file 0 the uninstaller
     std::map<std::string, std::string> images; // entry name or dialog key -> resolved path
+    SettingsRecord settings;                   // the settings entry, carried only when hasSettings
+    bool hasSettings = false;
 };
 
 // Keys of the images table that replace the dialog bitmaps 103 (displays of
@@ -40,7 +43,8 @@ std::string FileNameProblem(const std::string& name);
 // only argument, or "" when it can ("%s" at most once, "%%" for a percent).
 std::string FormatProblem(const std::string& text);
 
-// Records the archive holds besides the files: "MAIN" and the eight images.
-const int FIXED_RECORDS = 9;
+// Records the archive holds besides the files: "MAIN", the eight images and
+// the settings entry (counted whether or not a setup carries it).
+const int FIXED_RECORDS = 10;
 
 #endif

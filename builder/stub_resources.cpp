@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "builder/commands.h"
+#include "resources/resource.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ struct PeImage {
 };
 
 const uint32_t RT_BITMAP_TYPE = 2;
+const uint32_t RT_VERSION_TYPE = 16;
 const uint32_t SUBDIRECTORY = 0x80000000u;
 
 // The directory entry with the given id, or the first one when id is 0
@@ -41,8 +43,8 @@ uint32_t FindEntry(const PeImage& pe, size_t directory, uint32_t id)
 
 }  // namespace
 
-void ReplaceBitmapResource(std::vector<uint8_t>& image, int id, const std::vector<uint8_t>& bmp,
-                           const std::string& label)
+ResourceSlot LocateResource(const std::vector<uint8_t>& image, uint32_t type, int id, const std::string& what,
+                            const std::string& label)
 {
     const PeImage pe{image};
     if (pe.U16(0) != 0x5A4D) Refuse("stub: not an executable");
@@ -69,15 +71,27 @@ void ReplaceBitmapResource(std::vector<uint8_t>& image, int id, const std::vecto
     if (resourceRva == 0) Refuse(label + ": the stub carries no resources to replace");
     const size_t root = fileOffset(resourceRva, 16);
 
-    uint32_t next = FindEntry(pe, root, RT_BITMAP_TYPE);
+    const std::string missing = label + ": the stub has no " + what + " " + std::to_string(id);
+    uint32_t next = FindEntry(pe, root, type);
     for (uint32_t level = 0; level < 2; ++level) {
-        if (next == UINT32_MAX || !(next & SUBDIRECTORY)) Refuse(label + ": the stub has no bitmap " + std::to_string(id));
+        if (next == UINT32_MAX || !(next & SUBDIRECTORY)) Refuse(missing);
         next = FindEntry(pe, fileOffset(resourceRva + (next & ~SUBDIRECTORY), 16), level == 0 ? uint32_t(id) : 0);
     }
-    if (next == UINT32_MAX || (next & SUBDIRECTORY)) Refuse(label + ": the stub has no bitmap " + std::to_string(id));
-    const size_t dataEntry = fileOffset(resourceRva + next, 16);
-    const uint32_t dataRva = pe.U32(dataEntry), room = pe.U32(dataEntry + 4);
-    const size_t data = fileOffset(dataRva, room);
+    if (next == UINT32_MAX || (next & SUBDIRECTORY)) Refuse(missing);
+    ResourceSlot slot;
+    slot.dataEntry = fileOffset(resourceRva + next, 16);
+    slot.room = pe.U32(slot.dataEntry + 4);
+    slot.data = fileOffset(pe.U32(slot.dataEntry), slot.room);
+    return slot;
+}
+
+void ReplaceBitmapResource(std::vector<uint8_t>& image, int id, const std::vector<uint8_t>& bmp,
+                           const std::string& label)
+{
+    const PeImage pe{image};
+    const ResourceSlot slot = LocateResource(image, RT_BITMAP_TYPE, id, "bitmap", label);
+    const size_t data = slot.data;
+    const uint32_t room = slot.room;
     if (room < 40) Refuse("stub: damaged bitmap " + std::to_string(id));
     const int32_t width = int32_t(pe.U32(data + 4)), height = int32_t(pe.U32(data + 8));
 
@@ -109,8 +123,126 @@ void ReplaceBitmapResource(std::vector<uint8_t>& image, int id, const std::vecto
         Refuse(label + " takes " + std::to_string(length) + " bytes; bitmap " + std::to_string(id) +
                " has room for " + std::to_string(room) + " in the stub (save it RLE-compressed or with fewer colours)");
 
-    memcpy(&image[data], dib.data(), length);
-    memset(&image[data + length], 0, room - length);
+    WriteResource(image, slot, dib.data(), length);
+}
+
+void WriteResource(std::vector<uint8_t>& image, const ResourceSlot& slot, const uint8_t* data, size_t length)
+{
+    memcpy(&image[slot.data], data, length);
+    memset(&image[slot.data + length], 0, slot.room - length);
     const uint32_t size = uint32_t(length);
-    for (int k = 0; k < 4; ++k) image[dataEntry + 4 + k] = uint8_t(size >> (8 * k));
+    for (int k = 0; k < 4; ++k) image[slot.dataEntry + 4 + k] = uint8_t(size >> (8 * k));
+}
+
+void NumericVersion(const std::string& text, uint16_t parts[4])
+{
+    size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+        uint32_t value = 0;
+        for (; at < text.size() && isdigit((unsigned char)text[at]); ++at) {
+            value = value * 10 + uint32_t(text[at] - '0');
+            if (value > 65535)
+                Refuse("product.version \"" + text + "\": a part is larger than 65535, the most a Windows version holds");
+        }
+        parts[i] = uint16_t(value);
+        at = text.find('.', at);
+        if (at == std::string::npos) {
+            for (++i; i < 4; ++i) parts[i] = 0;
+            break;
+        }
+        ++at;
+    }
+}
+
+namespace {
+
+void Put16(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t v)
+{
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+void Align4(std::vector<uint8_t>& out)
+{
+    while (out.size() % 4) out.push_back(0);
+}
+
+void PutWide(std::vector<uint8_t>& out, const std::string& text)
+{
+    for (unsigned char c : text) Put16(out, c);
+    Put16(out, 0);
+}
+
+// One node of a version block: wLength, wValueLength, wType, its key, then
+// its value and its children, each aligned to 4 bytes. valueLength counts
+// WORDs for text values (type 1) and bytes for binary ones (type 0).
+std::vector<uint8_t> VersionNode(const std::string& key, uint32_t type, const std::vector<uint8_t>& value,
+                                 uint32_t valueLength, const std::vector<std::vector<uint8_t>>& children)
+{
+    std::vector<uint8_t> out;
+    Put16(out, 0);
+    Put16(out, valueLength);
+    Put16(out, type);
+    PutWide(out, key);
+    Align4(out);
+    out.insert(out.end(), value.begin(), value.end());
+    for (const std::vector<uint8_t>& child : children) {
+        Align4(out);
+        out.insert(out.end(), child.begin(), child.end());
+    }
+    out[0] = uint8_t(out.size());
+    out[1] = uint8_t(out.size() >> 8);
+    return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> VersionInfoBlock(const VersionStrings& strings)
+{
+    uint16_t v[4];
+    NumericVersion(strings.version, v);
+    std::vector<uint8_t> fixed;
+    Put32(fixed, 0xFEEF04BD);                 // signature
+    Put32(fixed, 0x00010000);                 // structure version
+    for (int twice = 0; twice < 2; ++twice) {  // file, then product version
+        Put32(fixed, uint32_t(v[0]) << 16 | v[1]);
+        Put32(fixed, uint32_t(v[2]) << 16 | v[3]);
+    }
+    for (uint32_t field : {0x3Fu, 0u, 0x40004u, 1u, 0u, 0u, 0u}) Put32(fixed, field);  // flags, VOS_NT_WINDOWS32, VFT_APP
+
+    const std::pair<const char*, std::string> texts[] = {
+        {"CompanyName", strings.company},   {"FileDescription", strings.description},
+        {"FileVersion", strings.version},   {"LegalCopyright", strings.copyright},
+        {"ProductName", strings.productName}, {"ProductVersion", strings.version},
+    };
+    std::vector<std::vector<uint8_t>> values;
+    for (const auto& [key, text] : texts) {
+        if (text.empty()) continue;
+        std::vector<uint8_t> value;
+        PutWide(value, text);
+        values.push_back(VersionNode(key, 1, value, uint32_t(text.size() + 1), {}));
+    }
+    const std::vector<uint8_t> table = VersionNode("040904B0", 1, {}, 0, values);
+    std::vector<uint8_t> translation;
+    Put16(translation, 0x0409);
+    Put16(translation, 1200);
+    const std::vector<uint8_t> var = VersionNode("Translation", 0, translation, 4, {});
+    return VersionNode("VS_VERSION_INFO", 0, fixed, uint32_t(fixed.size()),
+                       {VersionNode("StringFileInfo", 1, {}, 0, {table}), VersionNode("VarFileInfo", 1, {}, 0, {var})});
+}
+
+void ReplaceVersionResource(std::vector<uint8_t>& image, const VersionStrings& strings)
+{
+    const std::vector<uint8_t> block = VersionInfoBlock(strings);
+    const ResourceSlot slot = LocateResource(image, RT_VERSION_TYPE, IDV_VERSION, "version resource", "stub");
+    if (block.size() > slot.room)
+        Refuse("the version information takes " + std::to_string(block.size()) + " bytes; the stub has room for " +
+               std::to_string(slot.room));
+    WriteResource(image, slot, block.data(), block.size());
 }

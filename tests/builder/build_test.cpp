@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "demo_product.h"
+#include "pe_resources.h"
 #include "setup/config_block.h"
 #include "test_support.h"
 
@@ -146,15 +147,26 @@ TEST_F(DemoBuild, ConfigCarriesTheManifestsFieldsAndAFullProgressRange)
     EXPECT_EQ(config_["total_bytes"], decoded > 0 ? decoded : 1);
 }
 
-TEST_F(DemoBuild, FrontImageIsMainAndTheStubChangedOnlyInItsBlock)
+// The front image and MAIN differ from the stub in the configuration block
+// and the version resource (its data and its size) only, and from each other
+// in the version resource only.
+TEST_F(DemoBuild, FrontImageIsMainAndTheStubChangedOnlyInItsBlockAndVersion)
 {
     const int64_t stubSize = entries_[0]["stored_size"];
     const int64_t blockAt = entries_[0]["placeholder_offset"];
-    ASSERT_TRUE(std::equal(setup_.begin(), setup_.begin() + stubSize, setup_.begin() + stubSize));
     const Bytes stub = ReadFileBytes(std::string(PINEMARSH_MKSETUP).substr(0, std::string(PINEMARSH_MKSETUP).rfind('/')) +
                                      "/pinemarsh-stub.exe");
     ASSERT_EQ(int64_t(stub.size()), stubSize);
+    const PeResource version = FindPeResource(stub, 16, 1);
+    ASSERT_TRUE(version.found);
+    const Bytes main(setup_.begin() + stubSize, setup_.begin() + 2 * stubSize);
+    auto inVersion = [&](int64_t i) {
+        return (i >= int64_t(version.data) && i < int64_t(version.data + version.size)) ||
+               (i >= int64_t(version.sizeField) && i < int64_t(version.sizeField + 4));
+    };
     for (int64_t i = 0; i < stubSize; ++i) {
+        if (inVersion(i)) continue;
+        ASSERT_EQ(setup_[size_t(i)], main[size_t(i)]) << "offset " << i;
         if (i < blockAt || i >= blockAt + CONFIG_BLOCK_SIZE) {
             ASSERT_EQ(stub[size_t(i)], setup_[size_t(i)]) << "offset " << i;
         }
@@ -179,8 +191,8 @@ TEST_F(DemoBuild, VerifiesAndExtractsEveryFileByteForByte)
     const std::vector<DemoFile> files = DemoFiles();
     for (size_t i = 1; i < files.size(); ++i)
         EXPECT_EQ(ReadFileBytes(out.Path("File" + std::to_string(i))), ReadFileBytes(files[i].source)) << files[i].name;
-    const int64_t stubSize = entries_[0]["stored_size"];
-    EXPECT_EQ(ReadFileBytes(out.Path("MAIN")), Bytes(setup_.begin(), setup_.begin() + stubSize));
+    const int64_t stubSize = entries_[0]["stored_size"], mainAt = entries_[0]["data_offset"];
+    EXPECT_EQ(ReadFileBytes(out.Path("MAIN")), Bytes(setup_.begin() + mainAt, setup_.begin() + mainAt + stubSize));
 }
 
 // The default artwork: 8-bit BMPs the stub paints through one shared palette,
@@ -324,7 +336,7 @@ TEST(MksetupBuild, BadManifestsAreRefusedWithTheirOwnMessageAndNoOutput)
         {"format with another conversion", "progress_caption = \"Installing %d\"\n", "", "", "only %s"},
         {"format with two arguments", "", "", "[shortcuts]\nuninstall = \"%s %s\"\n", "more than once"},
         {"names past the file list", "", FilesToml(longNames), "", "bytes of the file list"},
-        {"more files than records", "", FilesToml(manyNames), "", "at most 24 files"},
+        {"more files than records", "", FilesToml(manyNames), "", "at most 23 files"},
         {"uninstaller first", "", FilesToml({"Main.exe", "Uninst.exe"}), "", "must contain \"uninst\""},
         {"uninstaller only", "", FilesToml({"Uninst.exe"}), "", "the main program are needed"},
         {"too large in total", "", fine + "[[files]]\nname = \"Huge.bin\"\nsource = \"huge.bin\"\n", "", "2 GiB"},
@@ -461,7 +473,13 @@ TEST(MksetupBuild, DialogBitmapsAreReplacedInsideTheStub)
     ASSERT_EQ(RunMksetup("extract " + dir.Path("out.exe") + " MAIN -C " + dir.Root()).status, 0);
     const Bytes main = ReadFileBytes(dir.Path("MAIN"));
     const Bytes setup = ReadFileBytes(dir.Path("out.exe"));
-    EXPECT_TRUE(std::equal(main.begin(), main.end(), setup.begin())) << "the front image is MAIN";
+    const PeResource version = FindPeResource(main, 16, 1);
+    ASSERT_TRUE(version.found);
+    for (size_t i = 0; i < main.size(); ++i) {
+        if ((i < version.data || i >= version.data + version.size) && (i < version.sizeField || i >= version.sizeField + 4)) {
+            ASSERT_EQ(main[i], setup[i]) << "the front image is MAIN but for its version resource; offset " << i;
+        }
+    }
     // Each bitmap resource now holds the replacement without its file header.
     for (const Bytes* bmp : {&panel, &palettePanel}) {
         const Bytes dib(bmp->begin() + 14, bmp->end());

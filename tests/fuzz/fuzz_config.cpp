@@ -1,13 +1,33 @@
 // The configuration block: the decode of any head, and walks of FileList
-// whatever FileCount and the names say.
+// whatever FileCount and the names say. The same bytes are read as a
+// settings entry, the configuration's extension.
 #include <stdlib.h>
 #include <string.h>
 
 #include "setup/config_block.h"
 #include "text/text.h"
+#include "setup/settings_entry.h"
+
+// A record read back is one the writer makes again, field for field; one
+// turned down leaves the defaults.
+static void CheckSettings(const uint8_t* data, size_t size)
+{
+    SettingsRecord settings, cleared, again;
+    ClearSettings(&cleared);
+    const int32_t length = size > SETTINGS_MAX_SIZE + 64 ? SETTINGS_MAX_SIZE + 64 : (int32_t)size;
+    if (!ReadSettingsRecord(data, length, &settings)) {
+        if (memcmp(&settings, &cleared, sizeof(settings))) abort();
+        return;
+    }
+    uint8_t record[SETTINGS_MAX_SIZE];
+    const int32_t written = WriteSettingsRecord(&settings, record, sizeof(record));
+    if (written < SETTINGS_HEAD_SIZE || !ReadSettingsRecord(record, written, &again)) abort();
+    if (memcmp(&settings, &again, sizeof(settings))) abort();
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    CheckSettings(data, size);
     ConfigRecord block;
     memset(&block, 0, sizeof(block));
     if (size > 0) memcpy(&block, data, size < sizeof(block) ? size : sizeof(block));

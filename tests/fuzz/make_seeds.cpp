@@ -16,6 +16,7 @@
 #include "lzhuf/encode.h"
 #include "setup/config_block.h"
 #include "setup/entry_names.h"
+#include "setup/settings_entry.h"
 
 namespace fs = std::filesystem;
 typedef std::vector<uint8_t> Bytes;
@@ -186,6 +187,19 @@ int main(int argc, char** argv)
     Bytes body(reinterpret_cast<uint8_t*>(&plain), reinterpret_cast<uint8_t*>(&plain) + sizeof(plain));
     body.push_back(1);  // the target takes this input as a plain body
     Seed("config", "vector-plain", body);
+
+    // Settings entries, which the config target reads as well.
+    SettingsRecord settings;
+    ClearSettings(&settings);
+    uint8_t record[SETTINGS_MAX_SIZE];
+    Seed("config", "settings-empty", Bytes(record, record + WriteSettingsRecord(&settings, record, sizeof(record))));
+    strcpy(settings.Publisher, "Quillmark Software");
+    strcpy(settings.Url, "https://quillmark.example/");
+    strcpy(settings.DisplayIcon, "Quill.exe");
+    strcpy(settings.Copyright, "(c) Quillmark");
+    settings.AllUsersShortcuts = 1;
+    settings.KeepExisting = 1u << 2 | 1u << 11;
+    Seed("config", "settings-full", Bytes(record, record + WriteSettingsRecord(&settings, record, sizeof(record))));
 
     Seed("image", "bits8", Bmp(64, 10, 8));
     Seed("image", "bits4", Bmp(33, 7, 4));
