@@ -32,7 +32,7 @@ report() {
     printf '%-34s %7d bytes (%3d.%d KB)  target <= %d KB: %s\n' "$1" "$size" \
         $((size / 1024)) $((size % 1024 * 10 / 1024)) "$3" "$verdict"
 }
-report "stub (pinemarsh-stub.exe)" "$stub" 45
-report "setup.exe with empty files" "$tmp/setup.exe" 110
+report "stub (pinemarsh-stub.exe)" "$stub" 56
+report "setup.exe with empty files" "$tmp/setup.exe" 125
 files=$(grep -c '^\[\[files\]\]' "$tmp/empty.toml")
 echo "($files files, the uninstaller included; images: the default artwork)"

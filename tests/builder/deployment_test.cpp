@@ -122,6 +122,18 @@ TEST(Deployment, VersionInformationOfSetupAndUninstaller)
     EXPECT_EQ(plain.strings["ProductVersion"], "1.0");
 }
 
+TEST(Deployment, TheLongestTextsFitTheRoomTheStubReserves)
+{
+    SmallProduct product;
+    const std::string publisher(127, 'P'), copyright(127, 'C');
+    const CommandRun run =
+        product.Build("version = \"1.2.3.4\"\npublisher = \"" + publisher + "\"\ncopyright = \"" + copyright + "\"");
+    ASSERT_EQ(run.status, 0) << run.err;
+    VersionResource version = VersionOf(product.Main());
+    EXPECT_EQ(version.strings["CompanyName"], publisher);
+    EXPECT_EQ(version.strings["LegalCopyright"], copyright);
+}
+
 TEST(Deployment, NumericVersionTakesUpToFourLeadingNumbers)
 {
     const struct {

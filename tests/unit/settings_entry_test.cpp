@@ -106,7 +106,9 @@ TEST(SettingsEntry, Reading)
         SettingsRecord settings;
         memset(&settings, 0x55, sizeof(settings));
         EXPECT_EQ(c.ok, ReadSettingsRecord(c.data.data(), int32_t(c.data.size()), &settings));
-        if (c.publisher) EXPECT_STREQ(c.publisher, settings.Publisher);
+        if (c.publisher) {
+            EXPECT_STREQ(c.publisher, settings.Publisher);
+        }
         EXPECT_EQ(c.allUsers, settings.AllUsersShortcuts);
         EXPECT_EQ(c.keep, settings.KeepExisting);
         EXPECT_TRUE(memchr(settings.Publisher, 0, sizeof(settings.Publisher)));
