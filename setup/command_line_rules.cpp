@@ -1,5 +1,7 @@
 #include "setup/command_line_rules.h"
 
+#include "text/text.h"
+
 namespace {
 
 int IsBlank(char c)
@@ -20,16 +22,10 @@ const char* ArgumentEnd(const char* p, int quoted)
     return p;
 }
 
-char Capital(char c)
-{
-    return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
-}
-
 void TakeFolder(const char* text, CommandLineOptions* options)
 {
     options->FolderGiven = 1;
-    int length = 0;
-    while (text[length]) length++;
+    int length = TextLength(text);
     while (length > 0 && IsBlank(text[length - 1])) length--;
     if (length >= COMMAND_FOLDER_SIZE) return;
     for (int i = 0; i < length; i++) options->Folder[i] = text[i];
@@ -58,12 +54,12 @@ void ParseCommandLine(const char* commandLine, CommandLineOptions* options)
         if (!*p) return;
         quoted = *p == '"';
         const char* start = p + quoted;
-        if (!quoted && start[0] == '/' && Capital(start[1]) == 'D' && start[2] == '=') {
+        if (!quoted && start[0] == '/' && LowerAscii(start[1]) == 'd' && start[2] == '=') {
             TakeFolder(start + 3, options);
             return;
         }
         const char* end = ArgumentEnd(start, quoted);
-        if (end - start == 2 && start[0] == '/' && Capital(start[1]) == 'S' && (quoted || EndsArgument(*end)))
+        if (end - start == 2 && start[0] == '/' && LowerAscii(start[1]) == 's' && (quoted || EndsArgument(*end)))
             options->Silent = 1;
         p = quoted && *end ? end + 1 : end;
     }
@@ -72,8 +68,8 @@ void ParseCommandLine(const char* commandLine, CommandLineOptions* options)
 int IsAbsoluteFolder(const char* folder)
 {
     const char* rest;
-    char drive = Capital(folder[0]);
-    if (drive >= 'A' && drive <= 'Z' && folder[1] == ':' && IsSeparator(folder[2])) {
+    char drive = LowerAscii(folder[0]);
+    if (drive >= 'a' && drive <= 'z' && folder[1] == ':' && IsSeparator(folder[2])) {
         rest = folder + 3;
     } else if (IsSeparator(folder[0]) && IsSeparator(folder[1])) {
         // A server and a share at least.

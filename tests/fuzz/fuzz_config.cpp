@@ -5,8 +5,8 @@
 #include <string.h>
 
 #include "setup/config_block.h"
-#include "text/text.h"
 #include "setup/settings_entry.h"
+#include "text/text.h"
 
 // A record read back is one the writer makes again, field for field; one
 // turned down leaves the defaults.
