@@ -6,7 +6,8 @@
 #   crypt
 #   lzhuf
 #   archive
-#   setup's configuration       setup/config_block.*, setup/entry_names.h
+#   setup's configuration       setup/config_block.*, setup/entry_names.h,
+#                               setup/settings_entry.*, setup/command_line_rules.*
 #   ui
 #   install                     (uninstall may use install, never the reverse)
 #   uninstall
@@ -25,7 +26,7 @@ rank() {
     crypt/*) echo 1 ;;
     lzhuf/*) echo 2 ;;
     archive/*) echo 3 ;;
-    setup/config_block.* | setup/entry_names.h) echo 4 ;;
+    setup/config_block.* | setup/entry_names.h | setup/settings_entry.* | setup/command_line_rules.*) echo 4 ;;
     ui/*) echo 5 ;;
     install/*) echo 6 ;;
     uninstall/*) echo 7 ;;

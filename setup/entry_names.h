@@ -11,6 +11,10 @@ inline constexpr const char MAIN_ENTRY_NAME[] = "MAIN";
 inline constexpr const char FILE_ENTRY_PREFIX[] = "File";
 const int FILE_ENTRY_NAME_SIZE = 16;
 
+// The publisher's settings beyond the configuration block (settings_entry.h);
+// carried only by setups built with such settings.
+inline constexpr const char SETTINGS_ENTRY_NAME[] = "SETTINGS";
+
 const int IMAGE_ENTRY_COUNT = 8;
 
 // The start-up images, in painting order. The install engine copies the

@@ -2,8 +2,6 @@
 
 #include <string.h>
 
-const char SETTINGS_ENTRY_NAME[] = "SETTINGS";
-
 namespace {
 
 const char MARKER[4] = {'P', 'M', 'S', 'T'};

@@ -1,5 +1,5 @@
 // The settings entry: what a publisher sets beyond the configuration
-// block's fixed layout, in an archive entry of its own ("SETTINGS") that
+// block's fixed layout, in an archive entry of its own (SETTINGS_ENTRY_NAME) that
 // a reader which does not know it never looks at. A setup built without
 // any of these settings carries no such entry and behaves as it always has.
 //
@@ -20,8 +20,6 @@
 #define PINEMARSH_SETUP_SETTINGS_ENTRY_H
 
 #include <stdint.h>
-
-extern const char SETTINGS_ENTRY_NAME[];   // "SETTINGS"
 
 const int SETTINGS_HEAD_SIZE = 8;
 const int SETTINGS_MAX_BODY = 1016;
