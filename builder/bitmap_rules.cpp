@@ -28,7 +28,7 @@ const size_t FILE_HEADER_SIZE = 14;
 
 std::string BitmapProblem(const std::vector<uint8_t>& bmp)
 {
-    if (bmp.size() < FILE_HEADER_SIZE + 4 || bmp[0] != 'B' || bmp[1] != 'M') return "not a BMP file";
+    if (bmp.size() < FILE_HEADER_SIZE + 4 || bmp[0] != 'B' || bmp[1] != 'M') return "is not a BMP file";
     const uint32_t headerSize = Read32(bmp, 14);
     if (headerSize == 12) return "uses the old 12-byte core header; save it with a 40-byte info header";
     if (headerSize < 40 || headerSize > 1024 || bmp.size() < FILE_HEADER_SIZE + headerSize)
@@ -55,13 +55,12 @@ std::string BitmapProblem(const std::vector<uint8_t>& bmp)
     // file header says, so the two must agree.
     const uint64_t bitsOffset = FILE_HEADER_SIZE + headerSize + 4ull * colours;
     if (Read32(bmp, 10) != bitsOffset) return "has a gap between its colour table and its pixels";
-    const uint64_t stride = ((uint64_t(width) * bitCount + 31) & ~31ull) / 8;
-    if (bitsOffset + stride * uint64_t(height) > bmp.size()) return "ends before its last row of pixels";
+    if (bitsOffset + ImageBitsSize(width, height, int(bitCount)) > bmp.size()) return "ends before its last row of pixels";
     // The reasons above name what to change; the stub's own check, run last,
     // makes sure that nothing it would refuse gets through.
     std::vector<uint8_t> copy = bmp;
     PreparedImage prepared;
-    if (!PrepareImage(copy.data(), uint32_t(copy.size()), &prepared)) return "is not a BMP the stub can paint";
+    if (!PrepareImage(copy.data(), uint32_t(copy.size()), &prepared)) return "is refused by the stub's own check";
     return "";
 }
 
@@ -86,8 +85,7 @@ uint32_t BitmapBitsOffset(int colourCount)
 
 std::vector<uint8_t> NewBitmap(int width, int height, int bitCount, int colourCount)
 {
-    const uint32_t stride = ((uint32_t(width) * uint32_t(bitCount) + 31) & ~31u) / 8;
-    const uint32_t imageSize = stride * uint32_t(height);
+    const uint32_t imageSize = uint32_t(ImageBitsSize(width, height, bitCount));
     const uint32_t bitsOffset = BitmapBitsOffset(colourCount);
     std::vector<uint8_t> out(bitsOffset + imageSize, 0);
     auto put32 = [&out](size_t at, uint32_t v) {
@@ -133,7 +131,7 @@ std::vector<uint8_t> PngToBitmap(const std::vector<uint8_t>& png, std::string& e
         error = "is too large for a start-up image";
         return {};
     }
-    const uint32_t stride = (uint32_t(width) * 3 + 3) & ~3u;
+    const size_t stride = size_t(ImageRowSize(width, 24));
     const uint32_t bitsOffset = BitmapBitsOffset(0);
     std::vector<uint8_t> out = NewBitmap(width, height, 24, 0);
     for (int y = 0; y < height; ++y) {

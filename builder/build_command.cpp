@@ -8,18 +8,16 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "archive/archive.h"
 #include "builder/bitmap_rules.h"
 #include "builder/commands.h"
 #include "builder/default_art.h"
+#include "builder/files.h"
 #include "builder/inspect.h"
 #include "builder/manifest.h"
 #include "builder/stub_resources.h"
@@ -28,6 +26,7 @@
 #include "setup/settings_entry.h"
 
 #include "lzhuf/encode.h"
+#include "resources/resource.h"
 
 namespace fs = std::filesystem;
 
@@ -49,27 +48,6 @@ struct Entry {
     int32_t unpacked = 0;
     int32_t placeholder = -1;
 };
-
-const int64_t FORMAT_LIMIT = 0x7FFFFFFF;  // sizes and offsets are signed 32-bit
-
-[[noreturn]] void Refuse(const std::string& message)
-{
-    throw CommandError{message};
-}
-
-std::vector<uint8_t> ReadWhole(const std::string& path, const std::string& label)
-{
-    std::error_code error;
-    const uintmax_t size = fs::file_size(path, error);
-    if (error) Refuse(label + ": cannot read " + path + ": " + error.message());
-    if (size > uintmax_t(FORMAT_LIMIT))
-        Refuse(label + ": " + path + " is " + std::to_string(size) + " bytes; the setup format ends at 2 GiB");
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> data(size);
-    if (!in.read(reinterpret_cast<char*>(data.data()), std::streamsize(size)) || in.peek() != EOF)
-        Refuse(label + ": cannot read " + path + " (" + strerror(errno) + ")");
-    return data;
-}
 
 std::string DefaultStubPath()
 {
@@ -103,8 +81,8 @@ std::vector<uint8_t> LoadImage(const Manifest& manifest, const std::string& name
 {
     const auto given = manifest.images.find(name);
     if (given == manifest.images.end()) return DefaultImage(name);
-    const std::string label = "images." + name + " (" + given->second + ")";
-    std::vector<uint8_t> data = ReadWhole(given->second, label);
+    const std::string label = given->second.where + ": " + given->second.path;
+    std::vector<uint8_t> data = ReadWholeFile(given->second.path, given->second.where);
     if (IsPng(data)) {
         std::string error;
         data = PngToBitmap(data, error);
@@ -117,7 +95,8 @@ std::vector<uint8_t> LoadImage(const Manifest& manifest, const std::string& name
 
 // The stub paints every image that has a colour table through the palette
 // of the first such image, so all of them must share its depth and table.
-void CheckSharedColours(const std::vector<std::vector<uint8_t>>& images)
+// The refusal points at the image the manifest gave of the two that differ.
+void CheckSharedColours(const Manifest& manifest, const std::vector<std::vector<uint8_t>>& images)
 {
     int first = -1;
     BitmapColours reference{};
@@ -128,8 +107,11 @@ void CheckSharedColours(const std::vector<std::vector<uint8_t>>& images)
             first = int(i);
             reference = colours;
         } else if (colours.bitCount != reference.bitCount || colours.table != reference.table) {
-            Refuse(std::string("images.") + ImageEntryNames[i] + ": its colour table differs from " +
-                   ImageEntryNames[first] +
+            const auto given = manifest.images.find(ImageEntryNames[i]);
+            const bool blameThis = given != manifest.images.end();
+            const char* other = ImageEntryNames[blameThis ? first : int(i)];
+            const std::string where = (blameThis ? given : manifest.images.find(ImageEntryNames[first]))->second.where;
+            Refuse(where + ": its colour table differs from " + other +
                    "'s; images with colour tables are all painted through the first one's palette "
                    "(use the same table and depth, or 24 bits per pixel)");
         }
@@ -143,54 +125,26 @@ std::string Grouped(uint64_t n)
     return digits;
 }
 
-// Writes the entries behind the front image to a temporary file beside the
-// output and renames it into place only when everything was written.
-class OutputFile {
-public:
-    explicit OutputFile(const std::string& output) : output_(output)
-    {
-        const fs::path dir = fs::absolute(output).parent_path();
-        std::error_code error;
-        if (!fs::is_directory(dir, error)) Refuse("output: directory " + dir.string() + " does not exist");
-        temp_ = (dir / (fs::path(output).filename().string() + ".XXXXXX")).string();
-        const int fd = mkstemp(temp_.data());
-        if (fd < 0) Refuse("output: cannot create a file in " + dir.string() + ": " + strerror(errno));
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0777 & ~mask);  // a setup program is meant to be run
-        close(fd);
-        if (ArchiveCreate(temp_.c_str()) == INVALID_FILE_HANDLE) Fail("cannot write");
+// Writes the configured stub and the entries behind it; the output appears
+// only once everything, the trailer included, was written.
+void WriteSetup(const std::string& output, const std::vector<uint8_t>& image, const std::vector<Entry>& entries)
+{
+    const OutputDirectory directory(ParentDirectory(output), false);
+    PartialFile file(directory, FileNameOf(output));
+    if (ArchiveCreate(file.ReopenPath().c_str()) == INVALID_FILE_HANDLE)
+        Refuse(output + ": cannot write: " + strerror(errno));
+    bool written = ArchiveAppendData(image.data(), int32_t(image.size()));
+    for (const Entry& entry : entries) {
+        const int32_t at = ArchiveWriteOffset;
+        written = written && ArchiveAppendData(entry.stored.data(), int32_t(entry.stored.size())) &&
+                  ArchiveAddRecord(entry.name.c_str(), entry.kind, 0, int32_t(entry.stored.size()), entry.unpacked,
+                                   at, entry.placeholder);
     }
-
-    ~OutputFile()
-    {
-        if (committed_) return;
-        if (ArchiveWriteHandle != INVALID_FILE_HANDLE) ArchiveClose(ArchiveWriteHandle);
-        unlink(temp_.c_str());
-    }
-
-    void Append(const std::vector<uint8_t>& data)
-    {
-        if (!ArchiveAppendData(data.data(), int32_t(data.size()))) Fail("cannot write");
-    }
-
-    void Commit()
-    {
-        if (!ArchiveClose(ArchiveWriteHandle)) Fail("cannot write the directory trailer to");
-        if (rename(temp_.c_str(), output_.c_str()) != 0) Fail("cannot rename into place");
-        committed_ = true;
-    }
-
-private:
-    [[noreturn]] void Fail(const std::string& what)
-    {
-        Refuse("output: " + what + " " + output_ + ": " + strerror(errno));
-    }
-
-    std::string output_;
-    std::string temp_;
-    bool committed_ = false;
-};
+    const int appendError = errno;
+    const bool closed = ArchiveClose(ArchiveWriteHandle);
+    if (!written || !closed) Refuse(output + ": cannot write: " + strerror(written ? errno : appendError));
+    file.Publish(0777);  // a setup program is meant to be run
+}
 
 void RunBuild(const BuildOptions& options)
 {
@@ -198,21 +152,22 @@ void RunBuild(const BuildOptions& options)
     const Manifest manifest = LoadManifest(options.manifest, options.search);
 
     const std::string stubPath = options.stub.empty() ? DefaultStubPath() : options.stub;
-    if (!fs::exists(stubPath))
+    if (access(stubPath.c_str(), F_OK) != 0 && errno == ENOENT)
         Refuse("stub not found at " + stubPath + " (build the stub flavour, or name it with --stub)");
-    std::vector<uint8_t> image = ReadWhole(stubPath, "stub");
+    std::vector<uint8_t> image = ReadWholeFile(stubPath, "stub");
     const size_t blockAt = FindStubConfigBlock(image, stubPath);
-    const std::pair<const char*, int> dialogBitmaps[] = {{DIALOG_BITMAP_KEY, 103}, {DIALOG_PALETTE_BITMAP_KEY, 107}};
+    const std::pair<const char*, int> dialogBitmaps[] = {{DIALOG_BITMAP_KEY, IDB_PANEL},
+                                                         {DIALOG_PALETTE_BITMAP_KEY, IDB_PANEL_PALETTE}};
     for (const auto& [key, id] : dialogBitmaps) {
         const auto given = manifest.images.find(key);
         if (given == manifest.images.end()) continue;
-        const std::string label = std::string("images.") + key + " (" + given->second + ")";
-        ReplaceBitmapResource(image, id, ReadWhole(given->second, label), label);
+        ReplaceBitmapResource(image, id, ReadWholeFile(given->second.path, given->second.where),
+                              given->second.where + ": " + given->second.path);
     }
 
     std::vector<std::vector<uint8_t>> bitmaps;
     for (const char* name : ImageEntryNames) bitmaps.push_back(LoadImage(manifest, name));
-    CheckSharedColours(bitmaps);
+    CheckSharedColours(manifest, bitmaps);
 
     std::vector<Entry> entries;
     entries.push_back({"MAIN", ENTRY_STORED, {}, 0, int32_t(blockAt)});
@@ -230,13 +185,13 @@ void RunBuild(const BuildOptions& options)
     const size_t count = manifest.files.size();
     for (size_t i = 1; i < count; ++i) {
         const ManifestFile& file = manifest.files[i];
-        const std::string label = "files[" + std::to_string(i) + "] (" + file.name + ")";
         if (progress) fprintf(stderr, "\rmksetup: [%zu/%zu] %-40.40s", i, count - 1, file.name.c_str());
-        const std::vector<uint8_t> data = ReadWhole(file.source, label);
+        const std::vector<uint8_t> data = ReadWholeFile(file.source.path, file.source.where);
         entries.push_back(Pack("File" + std::to_string(i), data));
         const Entry& packed = entries.back();
         if (packed.kind == ENTRY_COMPRESSED) totalBytes += packed.unpacked;
-        if (totalBytes > FORMAT_LIMIT) Refuse("files: more than 2 GiB of data to unpack; the setup format ends at 2 GiB");
+        if (totalBytes > FORMAT_LIMIT) 
+            Refuse(file.source.where + ": the files up to this one unpack to more than 2 GiB; the setup format ends at 2 GiB");
         filesIn += packed.unpacked;
         filesOut += int64_t(packed.stored.size());
         if (progress)
@@ -267,15 +222,7 @@ void RunBuild(const BuildOptions& options)
     if (total > FORMAT_LIMIT)
         Refuse("the setup would be " + Grouped(uint64_t(total)) + " bytes; the setup format ends at 2 GiB");
 
-    OutputFile out(options.output);
-    out.Append(image);
-    for (const Entry& entry : entries) {
-        const int32_t at = ArchiveWriteOffset;
-        out.Append(entry.stored);
-        ArchiveAddRecord(entry.name.c_str(), entry.kind, 0, int32_t(entry.stored.size()), entry.unpacked, at,
-                         entry.placeholder);
-    }
-    out.Commit();
+    WriteSetup(options.output, image, entries);
 
     if (progress) {
         fprintf(stderr, "mksetup: wrote %s, %s bytes; files %s -> %s bytes", options.output.c_str(),

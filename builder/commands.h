@@ -18,4 +18,9 @@ struct CommandError {
     std::string message;
 };
 
+[[noreturn]] inline void Refuse(const std::string& message)
+{
+    throw CommandError{message};
+}
+
 #endif

@@ -1,6 +1,7 @@
 #include "builder/default_art.h"
 
 #include "builder/bitmap_rules.h"
+#include "ui/image_rules.h"
 
 #include <string.h>
 
@@ -10,7 +11,7 @@ namespace {
 // background band, so the gradient strips blend the stub's painted bands.
 enum Colour : uint8_t {
     White = 0,          // 1..10: from nearly white to nearly band blue
-    Band = 11,          // 0x00AA8056, the stub's blue band
+    Band = 11,          // BAND_BLUE, the stub's blue band
     Navy = 12,
     DeepBlue = 13,
     Shadow = 14,
@@ -43,7 +44,7 @@ Rgb PaletteColour(int index)
         // Integer blend so that every machine computes the same table.
         const int t = Band - index;  // 11 = white, 0 = band blue
         auto mix = [t](int blue, int white) { return uint8_t((blue * (11 - t) + white * t + 5) / 11); };
-        return {mix(86, 255), mix(128, 255), mix(170, 255)};
+        return {mix(BAND_BLUE & 0xFF, 255), mix(BAND_BLUE >> 8 & 0xFF, 255), mix(BAND_BLUE >> 16 & 0xFF, 255)};
     }
     return fixed[index - Navy];
 }
@@ -143,7 +144,7 @@ struct Canvas {
 
     std::vector<uint8_t> Bmp() const
     {
-        const int stride = (width + 3) & ~3;
+        const size_t stride = size_t(ImageRowSize(width, 8));
         const uint32_t bitsOffset = BitmapBitsOffset(ColourCount);
         std::vector<uint8_t> out = NewBitmap(width, height, 8, ColourCount);
         for (int i = 0; i < ColourCount; ++i) {

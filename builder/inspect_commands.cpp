@@ -1,9 +1,11 @@
 // list, extract, config, verify: looking into archive-bearing files with the
 // same core code the stub runs.
 #include <algorithm>
+#include <errno.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
@@ -43,7 +45,9 @@ std::string RecordName(const DirRecord& r)
 
 void OpenOrFail(const std::string& file)
 {
-    if (!std::filesystem::is_regular_file(file)) throw CommandError{file + ": no such file"};
+    struct stat status;
+    if (stat(file.c_str(), &status) != 0) Refuse(file + ": " + (errno == ENOENT ? "no such file" : strerror(errno)));
+    if (!S_ISREG(status.st_mode)) Refuse(file + ": not a regular file");
     if (ArchiveOpen(file.c_str()) == INVALID_FILE_HANDLE)
         throw CommandError{file + ": not an archive-bearing file (no directory trailer at its end; truncated or damaged?)"};
 }
@@ -102,19 +106,13 @@ void Extract(const std::string& file, const std::string& directory, const std::v
         for (int32_t i = 0; i < ArchiveEntryCount; i++) wanted.push_back(RecordName(*ArchiveRecordAt(i)));
     for (const std::string& name : wanted)
         if (!ArchiveFindEntry(name.c_str(), FIND_ENTRIES | FIND_VALUES)) throw CommandError{file + ": no entry named " + name};
-    std::error_code error;
-    std::filesystem::create_directories(directory, error);
-    if (!std::filesystem::is_directory(directory)) throw CommandError{directory + ": cannot create directory"};
-
+    const OutputDirectory out(directory, true);
     for (const std::string& name : wanted) {
         if (!IsSafeOutputName(name)) throw CommandError{file + ": entry name " + name + " is not a plain file name"};
-        std::string target = (std::filesystem::path(directory) / name).string();
-        std::string partial = PartialName(target);
-        if (!ArchiveExtractToFile(name.c_str(), partial.c_str())) {
-            DiscardPartial(partial);
-            throw CommandError{file + ": entry " + name + " cannot be extracted to " + target + " (damaged data or unwritable directory)"};
-        }
-        PublishPartial(partial, target);
+        PartialFile partial(out, name);
+        if (!ArchiveExtractToFile(name.c_str(), partial.ReopenPath().c_str()))
+            throw CommandError{file + ": entry " + name + " cannot be extracted to " + out.PathOf(name) + " (damaged data or unwritable directory)"};
+        partial.Publish();
     }
     ArchiveClose(ArchiveReadHandle);
 }
@@ -153,8 +151,7 @@ nlohmann::ordered_json SettingsJson(const std::string& file)
 
 void Config(const std::string& file)
 {
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(file, bytes)) throw CommandError{file + ": no such file"};
+    const std::vector<uint8_t> bytes = ReadWholeFile(file);
     long at = FindConfigBlock(bytes);
     if (at < 0) throw CommandError{file + ": no configuration block (marker \"3U3G\" with a valid length) found"};
     ConfigRecord block;
@@ -178,8 +175,7 @@ bool IsImageEntry(const std::string& name)
 void Verify(const std::string& file)
 {
     OpenOrFail(file);
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(file, bytes)) throw CommandError{file + ": cannot read"};
+    const std::vector<uint8_t> bytes = ReadWholeFile(file);
     bool sound = true;
     auto report = [&sound](const std::string& name, const std::string& kind, const std::string& problem) {
         std::printf("%-15s %-10s %s\n", name.c_str(), kind.c_str(), problem.empty() ? "ok" : problem.c_str());

@@ -17,6 +17,10 @@ int main(int argc, char** argv)
     } catch (const CommandError& e) {
         std::cerr << "mksetup: " << e.message << "\n";
         return 1;
+    } catch (const std::exception& e) {
+        // Whatever a library throws still ends in one line and exit 1.
+        std::cerr << "mksetup: " << e.what() << "\n";
+        return 1;
     }
     return 0;
 }

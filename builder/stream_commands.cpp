@@ -1,6 +1,8 @@
 // mksetup compress IN OUT / decompress IN OUT: raw LZHUF streams, no archive.
 // OUT appears only when the whole result is there.
-#include <fstream>
+#include <errno.h>
+#include <string.h>
+
 #include <memory>
 
 #include "builder/commands.h"
@@ -18,47 +20,28 @@ struct Paths {
 
 void Compress(const Paths& p)
 {
-    std::vector<uint8_t> data;
-    if (!ReadWholeFile(p.in, data)) throw CommandError{"cannot read " + p.in};
-
+    const std::vector<uint8_t> data = ReadWholeFile(p.in);
     std::vector<uint8_t> stream;
     if (!LzhufEncode(data.data(), data.size(), stream)) {
-        throw CommandError{p.in + ": " + std::to_string(data.size()) +
-                           " bytes have no LZHUF stream that every decoder reads back (store them instead)"};
+        Refuse(p.in + ": " + std::to_string(data.size()) +
+               " bytes have no LZHUF stream that every decoder reads back (store them instead)");
     }
-    std::string partial = PartialName(p.out);
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
-        out.close();
-        if (!out) {
-            DiscardPartial(partial);
-            throw CommandError{"cannot write " + p.out};
-        }
-    }
-    PublishPartial(partial, p.out);
+    WriteWholeFile(p.out, stream);
 }
 
 void Decompress(const Paths& p)
 {
+    const OutputDirectory directory(ParentDirectory(p.out), false);
+    PartialFile out(directory, FileNameOf(p.out));
     FileHandle source = FileOpenRead(p.in.c_str());
-    if (source == INVALID_FILE_HANDLE) throw CommandError{"cannot read " + p.in};
-    std::string partial = PartialName(p.out);
-    FileHandle destination = FileCreate(partial.c_str());
-    if (destination == INVALID_FILE_HANDLE) {
-        FileClose(source);
-        throw CommandError{"cannot write " + p.out};
-    }
-    int result = LzhufDecode(source, destination);
-    int32_t written = LzhufBytesWritten;
+    if (source == INVALID_FILE_HANDLE) Refuse(p.in + ": cannot read: " + strerror(errno));
+    const int result = LzhufDecode(source, out.Descriptor());
+    const int32_t written = LzhufBytesWritten;
     FileClose(source);
-    FileClose(destination);
-    if (!result) {
-        DiscardPartial(partial);
-        throw CommandError{p.in + ": damaged or truncated LZHUF stream (" + std::to_string(written) +
-                           " bytes decoded before the failure)"};
-    }
-    PublishPartial(partial, p.out);
+    if (!result)
+        Refuse(p.in + ": damaged or truncated LZHUF stream (" + std::to_string(written) +
+               " bytes decoded before the failure)");
+    out.Publish();
 }
 
 }  // namespace

@@ -4,13 +4,9 @@
 
 #include "builder/commands.h"
 #include "resources/resource.h"
+#include "ui/image_rules.h"
 
 namespace {
-
-[[noreturn]] void Refuse(const std::string& message)
-{
-    throw CommandError{message};
-}
 
 struct PeImage {
     const std::vector<uint8_t>& bytes;
@@ -111,8 +107,7 @@ void ReplaceBitmapResource(std::vector<uint8_t>& image, int id, const std::vecto
     if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24)
         Refuse(label + " has " + std::to_string(bitCount) + " bits per pixel; use 1, 4, 8 or 24");
     const uint64_t table = 4ull * (bitCount == 24 ? 0 : (colours ? colours : 1u << bitCount));
-    const uint64_t bits = rle ? replacement.U32(20)
-                              : ((uint64_t(width) * bitCount + 31) & ~31ull) / 8 * uint64_t(height);
+    const uint64_t bits = rle ? replacement.U32(20) : ImageBitsSize(width, height, int(bitCount));
     if (bmp.size() < 14 + 40 + table + bits)
         Refuse(label + " ends before its last row of pixels");
     if (uint32_t(bmp[10]) + (uint32_t(bmp[11]) << 8) + (uint32_t(bmp[12]) << 16) + (uint32_t(bmp[13]) << 24) !=

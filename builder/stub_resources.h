@@ -1,4 +1,4 @@
-// Replacing the stub's dialog bitmaps (resources 103 and 107) in place: the
+// Replacing the stub's dialog bitmaps (IDB_PANEL, IDB_PANEL_PALETTE) in place: the
 // resource section keeps its layout, so a replacement must fit the room of
 // the bitmap it replaces (the stub's own are RLE8-compressed; so may be the
 // replacements).

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/image_rules.h"
+
 namespace {
 
 struct Rgb {
@@ -318,8 +320,8 @@ IconImage DrawIcon(int size, bool uninstall)
 std::vector<uint8_t> IconImageBytes(const IconImage& icon)
 {
     int size = icon.size;
-    int xorStride = ((size * 4 + 31) / 32) * 4;
-    int andStride = ((size + 31) / 32) * 4;
+    int xorStride = (int)ImageRowSize(size, 4);
+    int andStride = (int)ImageRowSize(size, 1);
     std::vector<uint8_t> out;
     PutInfoHeader(out, size, size * 2, 4, 0, (xorStride + andStride) * size, 0);
     out[32] = out[33] = out[34] = out[35] = 0;   // biClrUsed 0: a full 16-entry table

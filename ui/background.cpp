@@ -3,6 +3,7 @@
 #include "ui/background.h"
 
 #include "ui/bitmaps.h"
+#include "ui/image_rules.h"
 
 HINSTANCE AppInstance;
 HWND BackgroundWindow;
@@ -10,7 +11,6 @@ int PaletteDisplay;
 
 namespace {
 
-const COLORREF BAND_BLUE = 0x00AA8056;
 const int TOP_BAND_HEIGHT = 96;
 const int BLUE_BAND_START = 92;
 const int BOTTOM_BAND_HEIGHT = 61;

@@ -75,10 +75,14 @@ int NextTilePosition(int mode, int startX, int width, int height, int* x, int* y
     return 1;
 }
 
+uint64_t ImageRowSize(int width, int bitCount)
+{
+    return (((uint64_t)width * (uint64_t)bitCount + 31) & ~(uint64_t)31) / 8;
+}
+
 uint64_t ImageBitsSize(int width, int height, int bitCount)
 {
-    uint64_t lineBytes = (((uint64_t)width * (uint64_t)bitCount + 31) & ~(uint64_t)31) / 8;
-    return lineBytes * (uint64_t)height;
+    return ImageRowSize(width, bitCount) * (uint64_t)height;
 }
 
 int ImageFitsDepth(const PreparedImage* image, int bitCount)

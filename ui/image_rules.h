@@ -8,6 +8,11 @@
 
 #include "setup/entry_names.h"
 
+// The blue band behind the start-up images, a COLORREF (0x00BBGGRR). The
+// default artwork blends into it and mksetup's default background colour
+// is the same, so that the background never shows beside the band.
+const uint32_t BAND_BLUE = 0x00AA8056;
+
 const int IMAGE_SLOT_COUNT = 16;
 
 // Tiling modes of an image slot.
@@ -51,8 +56,9 @@ int PrepareImage(uint8_t* file, uint32_t size, PreparedImage* out);
 // whose depth may differ from their own.
 int ImageFitsDepth(const PreparedImage* image, int bitCount);
 
-// Bytes of bottom-up scan lines for width x height at bitCount, each line
-// padded to 4 bytes. 64-bit so that no header can make it wrap.
+// Bytes of one scan line of width pixels at bitCount, padded to 4 bytes,
+// and of height such lines. 64-bit so that no header can make them wrap.
+uint64_t ImageRowSize(int width, int bitCount);
 uint64_t ImageBitsSize(int width, int height, int bitCount);
 
 #endif

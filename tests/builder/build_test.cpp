@@ -17,6 +17,7 @@
 #include "pe_resources.h"
 #include "setup/config_block.h"
 #include "test_support.h"
+#include "ui/image_rules.h"
 
 using nlohmann::json;
 
@@ -223,7 +224,7 @@ TEST_F(DemoBuild, DefaultArtworkSharesOnePaletteAndMeetsTheBands)
     auto pixel = [&out](const char* image, uint32_t x, uint32_t y) {
         const Bytes bmp = ReadFileBytes(out.Path(image));
         const uint32_t width = Read32(bmp, 18), height = Read32(bmp, 22);
-        const uint32_t stride = (width + 3) & ~3u;
+        const uint32_t stride = uint32_t(ImageRowSize(int(width), 8));
         const uint8_t index = bmp[Read32(bmp, 10) + (height - 1 - y) * stride + x];
         const size_t at = 54 + 4 * size_t(index);
         return uint32_t(bmp[at]) | uint32_t(bmp[at + 1]) << 8 | uint32_t(bmp[at + 2]) << 16;  // 0xRRGGBB
@@ -266,7 +267,7 @@ Bytes MakeBmp(int32_t width, int32_t height, uint16_t bitCount, uint32_t headerS
               uint8_t tableByte = 0)
 {
     const uint32_t colours = bitCount <= 8 ? 1u << bitCount : 0;
-    const uint32_t stride = ((uint32_t(width) * bitCount + 31) & ~31u) / 8;
+    const uint32_t stride = uint32_t(ImageRowSize(width, bitCount));
     const uint32_t bits = 14 + headerSize + 4 * colours;
     Bytes b(bits + stride * uint32_t(height < 0 ? -height : height), 0);
     auto put = [&b](size_t at, uint32_t v, int n) {
@@ -298,7 +299,8 @@ struct BadManifest {
     std::string product;   // lines of [product] after name
     std::string files;     // the [[files]] tables; empty: a valid default list
     std::string extra;     // further tables
-    const char* message;   // part of the one line mksetup prints
+    const char* at;        // "line:column: key" of the offending key or value
+    const char* message;   // part of what is wrong
 };
 
 std::string FilesToml(const std::vector<std::string>& names)
@@ -318,41 +320,41 @@ TEST(MksetupBuild, BadManifestsAreRefusedWithTheirOwnMessageAndNoOutput)
     for (int i = 1; i < 25; ++i) manyNames.push_back("f" + std::to_string(i) + ".txt");
     for (int i = 1; i < 22; ++i) longNames.push_back("a-rather-long-name-" + std::to_string(100 + i) + ".txt");
     const std::vector<BadManifest> cases = {
-        {"missing source", "", fine + "[[files]]\nname = \"Gone.txt\"\n", "", "source file Gone.txt not found"},
-        {"separator in a name", "", FilesToml({"Uninst.exe", "Main.exe", "sub\\\\x.txt"}), "", "not a plain file name"},
-        {"slash in a name", "", FilesToml({"Uninst.exe", "Main.exe", "sub/x.txt"}), "", "not a plain file name"},
-        {"dot dot", "", FilesToml({"Uninst.exe", "Main.exe", ".."}), "", "not a plain file name"},
-        {"device name", "", FilesToml({"Uninst.exe", "Main.exe", "Com1.txt"}), "", "reserved device name"},
-        {"device name in any case", "", FilesToml({"Uninst.exe", "Main.exe", "nul"}), "", "reserved device name"},
-        {"forbidden character", "", FilesToml({"Uninst.exe", "Main.exe", "what?.txt"}), "", "Windows forbids"},
-        {"control character", "", FilesToml({"Uninst.exe", "Main.exe", "a\\tb.txt"}), "", "control character"},
-        {"trailing dot", "", FilesToml({"Uninst.exe", "Main.exe", "readme."}), "", "ends in a dot or space"},
-        {"same name twice", "", FilesToml({"Uninst.exe", "Main.exe", "MAIN.EXE"}), "", "appears twice"},
+        {"missing source", "", fine + "[[files]]\nname = \"Gone.txt\"\n", "", "14:8: files[3].name", "source file Gone.txt not found"},
+        {"separator in a name", "", FilesToml({"Uninst.exe", "Main.exe", "sub\\\\x.txt"}), "", "11:8: files[2].name", "not a plain file name"},
+        {"slash in a name", "", FilesToml({"Uninst.exe", "Main.exe", "sub/x.txt"}), "", "11:8: files[2].name", "not a plain file name"},
+        {"dot dot", "", FilesToml({"Uninst.exe", "Main.exe", ".."}), "", "11:8: files[2].name", "not a plain file name"},
+        {"device name", "", FilesToml({"Uninst.exe", "Main.exe", "Com1.txt"}), "", "11:8: files[2].name", "reserved device name"},
+        {"device name in any case", "", FilesToml({"Uninst.exe", "Main.exe", "nul"}), "", "11:8: files[2].name", "reserved device name"},
+        {"forbidden character", "", FilesToml({"Uninst.exe", "Main.exe", "what?.txt"}), "", "11:8: files[2].name", "Windows forbids"},
+        {"control character", "", FilesToml({"Uninst.exe", "Main.exe", "a\\tb.txt"}), "", "11:8: files[2].name", "control character"},
+        {"trailing dot", "", FilesToml({"Uninst.exe", "Main.exe", "readme."}), "", "11:8: files[2].name", "ends in a dot or space"},
+        {"same name twice", "", FilesToml({"Uninst.exe", "Main.exe", "MAIN.EXE"}), "", "11:8: files[2].name", "appears twice"},
         {"product name too long", "name = \"" + std::string(32, 'x') + "\"\n", "", "",
-         "product.name is 32 characters long; at most 31 fit"},
-        {"version too long", "version = \"1.0.0.123\"\n", "", "", "product.version is 9 characters long; at most 7 fit"},
+         "2:8: product.name", "32 characters; at most 31 fit"},
+        {"version too long", "version = \"1.0.0.123\"\n", "", "", "3:11: product.version", "9 characters; at most 7 fit"},
         {"window class too long", "window_class = \"" + std::string(40, 'w') + "\"\n", "", "",
-         "product.window_class is 40 characters long; at most 31 fit"},
-        {"format with another conversion", "progress_caption = \"Installing %d\"\n", "", "", "only %s"},
-        {"format with two arguments", "", "", "[shortcuts]\nuninstall = \"%s %s\"\n", "more than once"},
-        {"names past the file list", "", FilesToml(longNames), "", "bytes of the file list"},
-        {"more files than records", "", FilesToml(manyNames), "", "at most 23 files"},
-        {"uninstaller first", "", FilesToml({"Main.exe", "Uninst.exe"}), "", "must contain \"uninst\""},
-        {"uninstaller only", "", FilesToml({"Uninst.exe"}), "", "the main program are needed"},
-        {"too large in total", "", fine + "[[files]]\nname = \"Huge.bin\"\nsource = \"huge.bin\"\n", "", "2 GiB"},
-        {"image not a BMP", "", "", "[images]\nLOGO = \"data.txt\"\n", "not a BMP file"},
-        {"top-down image", "", "", "[images]\nLOGO = \"topdown.bmp\"\n", "top-down"},
-        {"16-bit image", "", "", "[images]\nLOGO = \"sixteen.bmp\"\n", "16 bits per pixel"},
-        {"core header", "", "", "[images]\nLOGO = \"core.bmp\"\n", "core header"},
-        {"compressed image", "", "", "[images]\nLOGO = \"rle.bmp\"\n", "uncompressed"},
+         "3:16: product.window_class", "40 characters; at most 31 fit"},
+        {"format with another conversion", "progress_caption = \"Installing %d\"\n", "", "", "3:20: product.progress_caption", "only %s"},
+        {"format with two arguments", "", "", "[shortcuts]\nuninstall = \"%s %s\"\n", "5:13: shortcuts.uninstall", "more than once"},
+        {"names past the file list", "", FilesToml(longNames), "", "5:1: files", "bytes of the file list"},
+        {"more files than records", "", FilesToml(manyNames), "", "5:1: files", "at most 23 files"},
+        {"uninstaller first", "", FilesToml({"Main.exe", "Uninst.exe"}), "", "6:8: files[0].name", "must contain \"uninst\""},
+        {"uninstaller only", "", FilesToml({"Uninst.exe"}), "", "5:1: files", "the main program are needed"},
+        {"too large in total", "", fine + "[[files]]\nname = \"Huge.bin\"\nsource = \"huge.bin\"\n", "", "15:10: files[3].source", "2 GiB"},
+        {"image not a BMP", "", "", "[images]\nLOGO = \"data.txt\"\n", "5:8: images.LOGO", "not a BMP file"},
+        {"top-down image", "", "", "[images]\nLOGO = \"topdown.bmp\"\n", "5:8: images.LOGO", "top-down"},
+        {"16-bit image", "", "", "[images]\nLOGO = \"sixteen.bmp\"\n", "5:8: images.LOGO", "16 bits per pixel"},
+        {"core header", "", "", "[images]\nLOGO = \"core.bmp\"\n", "5:8: images.LOGO", "core header"},
+        {"compressed image", "", "", "[images]\nLOGO = \"rle.bmp\"\n", "5:8: images.LOGO", "uncompressed"},
         {"header larger than the stub reads", "", "", "[images]\nLOGO = \"header200.bmp\"\n",
-         "not a BMP the stub can paint"},
-        {"colour table unlike BLUE's", "", "", "[images]\nLOGO = \"otherpalette.bmp\"\n", "colour table differs"},
-        {"unknown image", "", "", "[images]\nSPLASH = \"rle.bmp\"\n", "not an image entry"},
-        {"unknown key", "nmae = \"x\"\n", "", "", "product.nmae: unknown key"},
-        {"dialog bitmap too large", "", "", "[images]\ndialog = \"dialog-raw.bmp\"\n", "has room for"},
-        {"dialog bitmap of another size", "", "", "[images]\ndialog_palette = \"rle.bmp\"\n", "must be 129 x 190"},
-        {"not TOML", "name = \n", "", "", "manifest.toml:2:"},
+         "5:8: images.LOGO", "refused by the stub's own check"},
+        {"colour table unlike BLUE's", "", "", "[images]\nLOGO = \"otherpalette.bmp\"\n", "5:8: images.LOGO", "colour table differs"},
+        {"unknown image", "", "", "[images]\nSPLASH = \"rle.bmp\"\n", "5:1: images.SPLASH", "unknown key; images takes BLUE, DIMENSION"},
+        {"unknown key", "nmae = \"x\"\n", "", "", "3:1: product.nmae", "unknown key; product takes name, version"},
+        {"dialog bitmap too large", "", "", "[images]\ndialog = \"dialog-raw.bmp\"\n", "5:10: images.dialog", "has room for"},
+        {"dialog bitmap of another size", "", "", "[images]\ndialog_palette = \"rle.bmp\"\n", "5:18: images.dialog_palette", "must be 129 x 190"},
+        {"not TOML", "name = \n", "", "", "2:8", "expected value"},
     };
 
     ScratchDir dir;
@@ -379,8 +381,8 @@ TEST(MksetupBuild, BadManifestsAreRefusedWithTheirOwnMessageAndNoOutput)
         WriteFileBytes(dir.Path("manifest.toml"), Bytes(toml.begin(), toml.end()));
         const CommandRun run = RunMksetup("build " + dir.Path("manifest.toml") + " -o " + dir.Path("out.exe"));
         EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_EQ(run.err.rfind("mksetup: " + dir.Path("manifest.toml:") + c.at + ": ", 0), 0u) << c.what << ": " << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
-        EXPECT_EQ(run.err.rfind("mksetup: ", 0), 0u) << c.what << ": " << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << ": one line, got " << run.err;
         std::set<std::string> after = Listing(dir.Root());
         after.erase("manifest.toml");

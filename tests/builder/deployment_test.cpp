@@ -192,11 +192,11 @@ TEST(Deployment, BadSettingsAreRefused)
         const char* what;
         std::string product, extra, fileKeys, message;
     } cases[] = {
-        {"unknown scope", "", "[shortcuts]\nscope = \"everyone\"\n", "", "shortcuts.scope \"everyone\""},
-        {"icon not listed", "display_icon = \"Other.exe\"", "", "", "product.display_icon \"Other.exe\" is not"},
+        {"unknown scope", "", "[shortcuts]\nscope = \"everyone\"\n", "", "shortcuts.scope: \"everyone\""},
+        {"icon not listed", "display_icon = \"Other.exe\"", "", "", "product.display_icon: \"Other.exe\" is not"},
         {"publisher too long", "publisher = \"" + std::string(128, 'p') + "\"", "", "",
-         "product.publisher is 128 characters long; at most 127 fit"},
-        {"url too long", "url = \"" + std::string(256, 'u') + "\"", "", "", "product.url is 256 characters"},
+         "product.publisher: 128 characters; at most 127 fit"},
+        {"url too long", "url = \"" + std::string(256, 'u') + "\"", "", "", "product.url: 256 characters"},
         {"copyright not ASCII", "copyright = \"\xC2\xA9 Quill\"", "", "", "product.copyright: holds a non-ASCII"},
         {"keep_existing not a flag", "", "", "keep_existing = \"yes\"\n", "keep_existing: must be true or false"},
         {"version number too large", "version = \"65536\"", "", "", "larger than 65535"},
