@@ -51,7 +51,7 @@ std::string TextProblem(const std::string& text)
 
 std::string Lower(std::string s)
 {
-    for (char& c : s) c = char(tolower((unsigned char)c));
+    for (char& c : s) c = LowerAscii(c);
     return s;
 }
 
@@ -266,11 +266,11 @@ void ReadShortcuts(const Table& shortcuts, const std::string& productName, Confi
     const std::string uninstall =
         shortcuts.Text("uninstall", "Uninstall %s", c.UninstallShortcutFormat, sizeof c.UninstallShortcutFormat);
     if (const std::string p = FormatProblem(uninstall); !p.empty()) shortcuts.Fail("uninstall", p);
-    std::string uninstallName = uninstall;
-    if (size_t at = uninstallName.find("%s"); at != std::string::npos) uninstallName.replace(at, 2, productName);
-    for (size_t at; (at = uninstallName.find("%%")) != std::string::npos;) uninstallName.replace(at, 2, "%");
+    char uninstallName[sizeof c.UninstallShortcutFormat + sizeof c.ProductName];
+    FormatText(uninstallName, sizeof uninstallName, uninstall.c_str(), productName.c_str());
     const std::string problem = FileNameProblem(uninstallName);
-    if (!problem.empty()) shortcuts.Fail("uninstall", "filled in, \"" + uninstallName + "\" " + problem);
+    if (!problem.empty())
+        shortcuts.Fail("uninstall", "filled in, \"" + std::string(uninstallName) + "\" " + problem);
     c.DesktopShortcut = shortcuts.Flag("desktop", true) ? 1 : 0;
     const bool startup = shortcuts.Flag("startup", false);
     const std::string arguments =
