@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "resources/dib_layout.h"
 #include "ui/image_rules.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -131,7 +132,7 @@ std::vector<uint8_t> PngToBitmap(const std::vector<uint8_t>& png, std::string& e
         error = "is too large for a start-up image";
         return {};
     }
-    const size_t stride = size_t(ImageRowSize(width, 24));
+    const size_t stride = size_t(DibRowSize(width, 24));
     const uint32_t bitsOffset = BitmapBitsOffset(0);
     std::vector<uint8_t> out = NewBitmap(width, height, 24, 0);
     for (int y = 0; y < height; ++y) {

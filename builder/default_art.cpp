@@ -1,6 +1,7 @@
 #include "builder/default_art.h"
 
 #include "builder/bitmap_rules.h"
+#include "resources/dib_layout.h"
 #include "ui/image_rules.h"
 
 #include <string.h>
@@ -144,7 +145,7 @@ struct Canvas {
 
     std::vector<uint8_t> Bmp() const
     {
-        const size_t stride = size_t(ImageRowSize(width, 8));
+        const size_t stride = size_t(DibRowSize(width, 8));
         const uint32_t bitsOffset = BitmapBitsOffset(ColourCount);
         std::vector<uint8_t> out = NewBitmap(width, height, 8, ColourCount);
         for (int i = 0; i < ColourCount; ++i) {

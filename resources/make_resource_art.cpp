@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/image_rules.h"
+#include "resources/dib_layout.h"
 
 namespace {
 
@@ -320,8 +320,8 @@ IconImage DrawIcon(int size, bool uninstall)
 std::vector<uint8_t> IconImageBytes(const IconImage& icon)
 {
     int size = icon.size;
-    int xorStride = (int)ImageRowSize(size, 4);
-    int andStride = (int)ImageRowSize(size, 1);
+    int xorStride = (int)DibRowSize(size, 4);
+    int andStride = (int)DibRowSize(size, 1);
     std::vector<uint8_t> out;
     PutInfoHeader(out, size, size * 2, 4, 0, (xorStride + andStride) * size, 0);
     out[32] = out[33] = out[34] = out[35] = 0;   // biClrUsed 0: a full 16-entry table

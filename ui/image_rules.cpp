@@ -1,5 +1,7 @@
 #include "ui/image_rules.h"
 
+#include "resources/dib_layout.h"
+
 #include <string.h>
 
 namespace {
@@ -75,14 +77,9 @@ int NextTilePosition(int mode, int startX, int width, int height, int* x, int* y
     return 1;
 }
 
-uint64_t ImageRowSize(int width, int bitCount)
-{
-    return (((uint64_t)width * (uint64_t)bitCount + 31) & ~(uint64_t)31) / 8;
-}
-
 uint64_t ImageBitsSize(int width, int height, int bitCount)
 {
-    return ImageRowSize(width, bitCount) * (uint64_t)height;
+    return DibRowSize(width, bitCount) * (uint64_t)height;
 }
 
 int ImageFitsDepth(const PreparedImage* image, int bitCount)

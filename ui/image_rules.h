@@ -56,9 +56,8 @@ int PrepareImage(uint8_t* file, uint32_t size, PreparedImage* out);
 // whose depth may differ from their own.
 int ImageFitsDepth(const PreparedImage* image, int bitCount);
 
-// Bytes of one scan line of width pixels at bitCount, padded to 4 bytes,
-// and of height such lines. 64-bit so that no header can make them wrap.
-uint64_t ImageRowSize(int width, int bitCount);
+// Bytes of bottom-up scan lines for width x height at bitCount, each line
+// padded to 4 bytes. 64-bit so that no header can make it wrap.
 uint64_t ImageBitsSize(int width, int height, int bitCount);
 
 #endif

@@ -17,6 +17,7 @@
 #include "pe_resources.h"
 #include "setup/config_block.h"
 #include "test_support.h"
+#include "resources/dib_layout.h"
 #include "ui/image_rules.h"
 
 using nlohmann::json;
@@ -224,7 +225,7 @@ TEST_F(DemoBuild, DefaultArtworkSharesOnePaletteAndMeetsTheBands)
     auto pixel = [&out](const char* image, uint32_t x, uint32_t y) {
         const Bytes bmp = ReadFileBytes(out.Path(image));
         const uint32_t width = Read32(bmp, 18), height = Read32(bmp, 22);
-        const uint32_t stride = uint32_t(ImageRowSize(int(width), 8));
+        const uint32_t stride = uint32_t(DibRowSize(int(width), 8));
         const uint8_t index = bmp[Read32(bmp, 10) + (height - 1 - y) * stride + x];
         const size_t at = 54 + 4 * size_t(index);
         return uint32_t(bmp[at]) | uint32_t(bmp[at + 1]) << 8 | uint32_t(bmp[at + 2]) << 16;  // 0xRRGGBB
@@ -267,7 +268,7 @@ Bytes MakeBmp(int32_t width, int32_t height, uint16_t bitCount, uint32_t headerS
               uint8_t tableByte = 0)
 {
     const uint32_t colours = bitCount <= 8 ? 1u << bitCount : 0;
-    const uint32_t stride = uint32_t(ImageRowSize(width, bitCount));
+    const uint32_t stride = uint32_t(DibRowSize(width, bitCount));
     const uint32_t bits = 14 + headerSize + 4 * colours;
     Bytes b(bits + stride * uint32_t(height < 0 ? -height : height), 0);
     auto put = [&b](size_t at, uint32_t v, int n) {
