@@ -4,6 +4,7 @@ add_executable(e2e_driver
     ${CMAKE_CURRENT_LIST_DIR}/driver/driver.cpp
     ${CMAKE_CURRENT_LIST_DIR}/driver/probes.cpp)
 target_link_libraries(e2e_driver PRIVATE ole32 uuid)
+target_include_directories(e2e_driver PRIVATE ${CMAKE_SOURCE_DIR})
 
 # Loaded into the setup program by the driver's message hooks: sees every
 # position the progress bar is given.

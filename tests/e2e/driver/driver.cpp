@@ -16,10 +16,11 @@
 //   spawn NAME EXE [DIR]       start a helper program
 //   wait_gone NAME KEY         wait for a helper to end; KEY=exit code
 //   running NAME KEY           KEY=1 while the helper runs, else 0
-// Dialogs of the target (class #32770, visible)
+// Dialogs of the target (class #32770, visible). ID names a control: IDC_...
+// as in resources/resource.h, IDOK, IDCANCEL, IDYES, IDNO, or a number.
 //   dialog CAPTION             wait for a dialog (not a message box) and make it current
 //   new_dialog CAPTION         the same, but never a dialog that was current before
-//   msgbox                     wait for a message box and make it current
+//   msgbox [CAPTION]           wait for a message box and make it current
 //   gone                       wait until the current dialog has closed
 //   dialogs KEY                KEY=number of dialogs and message boxes of the target on screen
 //   click ID                   wait until control ID is enabled, then click it
@@ -53,6 +54,7 @@
 //   timeout SECONDS | poll MS | sleep MS | stamp KEY (ms since start) | echo KEY VALUE
 #include "probes.h"
 #include "progress_record.h"
+#include "resources/resource.h"
 
 #include <objbase.h>
 #include <stdio.h>
@@ -185,18 +187,6 @@ bool WaitFor(Driver& d, const std::string& what, bool targetMustRun, Ready ready
     }
 }
 
-HWND Control(Driver& d, const std::string& id)
-{
-    return d.dialog ? GetDlgItem(d.dialog, atoi(id.c_str())) : NULL;
-}
-
-bool NeedDialog(Driver& d)
-{
-    if (!d.dialog || !IsWindow(d.dialog))
-        return Fail(d, "no current dialog");
-    return true;
-}
-
 bool StartProcess(const std::string& exe, const std::string& dir, PROCESS_INFORMATION* info,
                   std::string* error)
 {
@@ -248,441 +238,662 @@ void DescribeScreen(Driver& d)
     }
 }
 
+// ---- Control names: the stub's own, from its resource header, and the
+// system's buttons that its dialogs and message boxes use. A number is
+// taken as it is.
+
+struct ControlName {
+    const char* name;
+    int id;
+};
+
+#define CONTROL_NAME(id) {#id, id}
+const ControlName ControlNames[] = {
+    CONTROL_NAME(IDOK), CONTROL_NAME(IDCANCEL), CONTROL_NAME(IDYES), CONTROL_NAME(IDNO),
+    CONTROL_NAME(IDC_FINISH), CONTROL_NAME(IDC_CANCEL_BUTTON), CONTROL_NAME(IDC_CAPTION),
+    CONTROL_NAME(IDC_CURRENT_FILE), CONTROL_NAME(IDC_MESSAGE), CONTROL_NAME(IDC_READY),
+    CONTROL_NAME(IDC_BROWSE), CONTROL_NAME(IDC_FOLDER), CONTROL_NAME(IDC_RUN_PROGRAM),
+    CONTROL_NAME(IDC_PROGRESS_BAR),
+};
+#undef CONTROL_NAME
+
+bool ControlId(Driver& d, const std::string& word, int* id)
+{
+    if (!word.empty() && word.find_first_not_of("0123456789") == std::string::npos) {
+        *id = atoi(word.c_str());
+        return true;
+    }
+    for (const ControlName& control : ControlNames) {
+        if (word == control.name) {
+            *id = control.id;
+            return true;
+        }
+    }
+    return Fail(d, "no control named " + word);
+}
+
+// The control named by word in the current dialog; fails when there is none.
+bool FindControl(Driver& d, const std::string& word, HWND* control)
+{
+    int id = 0;
+    if (!ControlId(d, word, &id))
+        return false;
+    *control = GetDlgItem(d.dialog, id);
+    if (!*control)
+        return Fail(d, "the dialog has no control " + word);
+    return true;
+}
+
+DWORD Number(const std::string& word)
+{
+    return static_cast<DWORD>(atoi(word.c_str()));
+}
+
+// ---- Commands. Each gets the words of its line, its arguments counted and,
+// where the table says so, a current dialog.
+
+bool DoTimeout(Driver& d, const Words& w)
+{
+    d.timeoutMs = Number(w[1]) * 1000;
+    return true;
+}
+
+bool DoPoll(Driver& d, const Words& w)
+{
+    d.pollMs = Number(w[1]);
+    return true;
+}
+
+bool DoSleep(Driver&, const Words& w)
+{
+    Sleep(Number(w[1]));
+    return true;
+}
+
+bool DoEcho(Driver& d, const Words& w)
+{
+    Put(d, w[1], w[2]);
+    return true;
+}
+
+bool DoSet(Driver& d, const Words& w)
+{
+    d.variables[w[1]] = w[2];
+    return true;
+}
+
+bool DoFolder(Driver& d, const Words& w)
+{
+    std::string path;
+    if (!ReadRegistryString("HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", w[1],
+                            &path))
+        return Fail(d, "no shell folder " + w[1]);
+    d.variables[w[1]] = path;
+    Put(d, "folder." + w[1], path);
+    return true;
+}
+
+bool DoStamp(Driver& d, const Words& w)
+{
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    char text[32];
+    snprintf(text, sizeof text, "%.1f", (now.QuadPart - d.started.QuadPart) * 1000.0 / d.frequency.QuadPart);
+    Put(d, w[1], text);
+    return true;
+}
+
+// Processes
+
+bool DoStart(Driver& d, const Words& w)
+{
+    if (d.target.hProcess) {
+        CloseHandle(d.target.hProcess);
+        CloseHandle(d.target.hThread);
+    }
+    d.target = PROCESS_INFORMATION();
+    d.dialog = NULL;
+    std::string error;
+    if (!StartProcess(w[1], w.size() > 2 ? w[2] : "", &d.target, &error))
+        return Fail(d, error);
+    return true;
+}
+
+bool DoWaitExit(Driver& d, const Words& w)
+{
+    DWORD code = 0;
+    std::set<HWND> known(d.used);
+    for (HWND dialog : ProcessDialogs(d.target.dwProcessId))
+        known.insert(dialog);
+    std::string seen;
+    const bool ok = WaitFor(d, "the program to end", false, [&] {
+        for (HWND dialog : ProcessDialogs(d.target.dwProcessId)) {
+            if (known.insert(dialog).second)
+                seen += (seen.empty() ? "" : "|") + WindowText(dialog);
+        }
+        return Exited(d.target.hProcess, &code);
+    });
+    Put(d, w[1] + ".seen", seen);
+    if (!ok)
+        return false;
+    Put(d, w[1], static_cast<long>(code));
+    return true;
+}
+
+bool DoSpawn(Driver& d, const Words& w)
+{
+    PROCESS_INFORMATION info = {};
+    std::string error;
+    if (!StartProcess(w[2], w.size() > 3 ? w[3] : "", &info, &error))
+        return Fail(d, error);
+    CloseHandle(info.hThread);
+    d.helpers[w[1]] = info.hProcess;
+    return true;
+}
+
+bool Helper(Driver& d, const std::string& name, HANDLE* process)
+{
+    *process = d.helpers[name];
+    return *process ? true : Fail(d, "no helper named " + name);
+}
+
+bool DoRunning(Driver& d, const Words& w)
+{
+    HANDLE process;
+    DWORD code = 0;
+    if (!Helper(d, w[1], &process))
+        return false;
+    Put(d, w[2], Exited(process, &code) ? 0L : 1L);
+    return true;
+}
+
+bool DoWaitGone(Driver& d, const Words& w)
+{
+    HANDLE process;
+    DWORD code = 0;
+    if (!Helper(d, w[1], &process) || !WaitFor(d, w[1] + " to end", false, [&] { return Exited(process, &code); }))
+        return false;
+    Put(d, w[2], static_cast<long>(code));
+    return true;
+}
+
+// Dialogs
+
+// Waits for a dialog of the target and makes it current: a message box or
+// not, with this caption (any when empty), and when fresh never one that
+// was current before.
+bool FindDialog(Driver& d, bool wantMessageBox, const std::string& caption, bool fresh)
+{
+    if (!d.target.hProcess)
+        return Fail(d, "no program started");
+    const std::string what = wantMessageBox ? "a message box" : "the dialog \"" + caption + "\"";
+    return WaitFor(d, what, true, [&] {
+        for (HWND dialog : ProcessDialogs(d.target.dwProcessId)) {
+            if (IsMessageBox(dialog) != wantMessageBox)
+                continue;
+            if (!caption.empty() && WindowText(dialog) != caption)
+                continue;
+            if (fresh && d.used.count(dialog))
+                continue;
+            d.dialog = dialog;
+            d.used.insert(dialog);
+            return true;
+        }
+        return false;
+    });
+}
+
+bool DoDialog(Driver& d, const Words& w)
+{
+    return FindDialog(d, false, w[1], false);
+}
+
+bool DoNewDialog(Driver& d, const Words& w)
+{
+    return FindDialog(d, false, w[1], true);
+}
+
+bool DoMessageBox(Driver& d, const Words& w)
+{
+    return FindDialog(d, true, w.size() > 1 ? w[1] : "", false);
+}
+
+bool DoGone(Driver& d, const Words&)
+{
+    HWND dialog = d.dialog;
+    return WaitFor(d, "the dialog to close", false, [&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); });
+}
+
+bool DoDialogs(Driver& d, const Words& w)
+{
+    Put(d, w[1], d.target.hProcess ? static_cast<long>(ProcessDialogs(d.target.dwProcessId).size()) : 0L);
+    return true;
+}
+
+bool DoClick(Driver& d, const Words& w)
+{
+    int id = 0;
+    if (!ControlId(d, w[1], &id))
+        return false;
+    HWND button = NULL;
+    if (!WaitFor(d, "control " + w[1] + " to be enabled", true, [&] {
+            button = GetDlgItem(d.dialog, id);
+            return button && IsWindowEnabled(button) && IsWindowVisible(button);
+        }))
+        return false;
+    PostMessageA(button, BM_CLICK, 0, 0);
+    return true;
+}
+
+bool DoCaption(Driver& d, const Words& w)
+{
+    Put(d, w[1], WindowText(d.dialog));
+    return true;
+}
+
+bool DoMessageText(Driver& d, const Words& w)
+{
+    Put(d, w[1], MessageBoxText(d.dialog));
+    return true;
+}
+
+bool DoOwner(Driver& d, const Words& w)
+{
+    HWND owner = GetWindow(d.dialog, GW_OWNER);
+    Put(d, w[1], owner ? WindowText(owner) : std::string("<none>"));
+    return true;
+}
+
+bool DoHas(Driver& d, const Words& w)
+{
+    int id = 0;
+    if (!ControlId(d, w[1], &id))
+        return false;
+    Put(d, w[2], GetDlgItem(d.dialog, id) ? 1L : 0L);
+    return true;
+}
+
+bool DoText(Driver& d, const Words& w)
+{
+    HWND control;
+    if (!FindControl(d, w[1], &control))
+        return false;
+    Put(d, w[2], WindowText(control));
+    return true;
+}
+
+bool DoEnabled(Driver& d, const Words& w)
+{
+    HWND control;
+    if (!FindControl(d, w[1], &control))
+        return false;
+    Put(d, w[2], IsWindowEnabled(control) ? 1L : 0L);
+    return true;
+}
+
+bool DoChecked(Driver& d, const Words& w)
+{
+    HWND control;
+    if (!FindControl(d, w[1], &control))
+        return false;
+    DWORD_PTR state = 0;
+    SendMessageTimeoutA(control, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &state);
+    Put(d, w[2], static_cast<long>(state));
+    return true;
+}
+
+bool DoSize(Driver& d, const Words& w)
+{
+    HWND control;
+    if (!FindControl(d, w[1], &control))
+        return false;
+    RECT r;
+    GetWindowRect(control, &r);
+    Put(d, w[2], std::to_string(r.right - r.left) + " " + std::to_string(r.bottom - r.top));
+    return true;
+}
+
+bool DoHookProgress(Driver& d, const Words&)
+{
+    if (!d.progress) {
+        HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, sizeof(ProgressRecord),
+                                            PROGRESS_RECORD_NAME);
+        if (mapping)
+            d.progress =
+                static_cast<ProgressRecord*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(ProgressRecord)));
+        if (!d.progress)
+            return Fail(d, "cannot share the progress record");
+    }
+    d.progress->updates = 0;
+    d.progress->highest = -1;
+    d.progress->last = -1;
+    HMODULE hook = LoadLibraryA("e2e_hook.dll");
+    FARPROC getMessage = hook ? GetProcAddress(hook, "GetMessageHook@12") : NULL;
+    FARPROC sent = hook ? GetProcAddress(hook, "SentMessageHook@12") : NULL;
+    if (!getMessage || !sent)
+        return Fail(d, "cannot load e2e_hook.dll");
+    const DWORD thread = GetWindowThreadProcessId(d.dialog, NULL);
+    auto proc = [](FARPROC f) { return reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(f)); };
+    d.hooks[0] = SetWindowsHookExA(WH_GETMESSAGE, proc(getMessage), hook, thread);
+    d.hooks[1] = SetWindowsHookExA(WH_CALLWNDPROC, proc(sent), hook, thread);
+    if (!d.hooks[0] || !d.hooks[1])
+        return Fail(d, "cannot hook the dialog's thread");
+    return true;
+}
+
+bool DoProgress(Driver& d, const Words& w)
+{
+    HWND bar;
+    int pos = 0, low = 0, high = 0;
+    if (!FindControl(d, w[1], &bar))
+        return false;
+    if (!ReadProgress(bar, &pos, &low, &high))
+        return Fail(d, "the progress bar does not answer");
+    Put(d, w[2] + ".pos", pos);
+    Put(d, w[2] + ".low", low);
+    Put(d, w[2] + ".high", high);
+    return true;
+}
+
+bool DoWaitProgress(Driver& d, const Words& w)
+{
+    HWND bar;
+    int pos = 0, low = 0, high = 0;
+    if (!FindControl(d, w[1], &bar))
+        return false;
+    const bool given = w.size() > 2;
+    const int above = given ? atoi(w[2].c_str()) : 0;
+    return WaitFor(d, "the progress bar to move", true,
+                   [&] { return ReadProgress(bar, &pos, &low, &high) && pos > (given ? above : low); });
+}
+
+// The bar lives as long as its dialog; keeps the furthest position seen.
+bool DoWatchProgress(Driver& d, const Words& w)
+{
+    HWND bar;
+    int pos = 0, low = 0, high = 0;
+    if (!FindControl(d, w[1], &bar))
+        return false;
+    int maxPos = -1, seenHigh = -1;
+    HWND dialog = d.dialog;
+    const DWORD poll = d.pollMs;
+    d.pollMs = 2;
+    bool ok = WaitFor(d, "the progress dialog to close", false, [&] {
+        if (ReadProgress(bar, &pos, &low, &high) && IsWindow(bar)) {
+            if (pos > maxPos)
+                maxPos = pos;
+            seenHigh = high;
+        }
+        return !IsWindow(dialog) || !IsWindowVisible(dialog);
+    });
+    d.pollMs = poll;
+    Put(d, w[2] + ".maxpos", maxPos);
+    Put(d, w[2] + ".high", seenHigh);
+    if (d.hooks[0]) {
+        UnhookWindowsHookEx(d.hooks[0]);
+        UnhookWindowsHookEx(d.hooks[1]);
+        d.hooks[0] = d.hooks[1] = NULL;
+        Put(d, w[2] + ".given", d.progress->highest);
+        Put(d, w[2] + ".last", d.progress->last);
+        Put(d, w[2] + ".updates", d.progress->updates);
+        char span[32];
+        snprintf(span, sizeof span, "%.1f",
+                 (d.progress->lastTime - d.progress->firstTime) * 1000.0 / d.frequency.QuadPart);
+        Put(d, w[2] + ".span", span);
+    }
+    return ok;
+}
+
+// Screen
+
+bool DoShot(Driver& d, const Words& w)
+{
+    return TakeShot(d, w[1]);
+}
+
+bool DoPixel(Driver& d, const Words& w)
+{
+    long colour = d.lastShot.Pixel(atoi(w[1].c_str()), atoi(w[2].c_str()));
+    Put(d, w[3], colour < 0 ? std::string("outside") : Hex6(colour));
+    return true;
+}
+
+bool DoCompare(Driver& d, const Words& w)
+{
+    Picture picture;
+    if (!LoadPicture(w[1], w[2], &picture))
+        return Fail(d, "cannot read the picture " + w[1]);
+    const int left = atoi(w[3].c_str()), top = atoi(w[4].c_str());
+    long mismatches = 0;
+    std::string first;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const long want = picture.pixels[static_cast<size_t>(y) * picture.width + x];
+            const long got = d.lastShot.Pixel(left + x, top + y);
+            if (want == got)
+                continue;
+            if (mismatches++ == 0)
+                first = std::to_string(x) + "," + std::to_string(y) + ": " +
+                        (got < 0 ? std::string("outside") : Hex6(got)) + " for " + Hex6(want);
+        }
+    }
+    Put(d, w[5] + ".pixels", static_cast<long>(picture.pixels.size()));
+    Put(d, w[5] + ".mismatches", mismatches);
+    Put(d, w[5] + ".first", first);
+    return true;
+}
+
+bool DoCompareMapped(Driver& d, const Words& w)
+{
+    Picture picture;
+    if (!LoadPicture(w[1], w[1], &picture))
+        return Fail(d, "cannot read the picture " + w[1]);
+    const int left = atoi(w[2].c_str()), top = atoi(w[3].c_str());
+    std::map<int, std::set<long>> shown;
+    std::set<long> colours;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const long got = d.lastShot.Pixel(left + x, top + y);
+            shown[picture.indices[static_cast<size_t>(y) * picture.width + x]].insert(got);
+            colours.insert(got);
+        }
+    }
+    long inconsistent = 0;
+    for (auto& index : shown)
+        inconsistent += index.second.size() > 1 ? 1 : 0;
+    Put(d, w[4] + ".indices", static_cast<long>(shown.size()));
+    Put(d, w[4] + ".inconsistent", inconsistent);
+    Put(d, w[4] + ".colours", static_cast<long>(colours.size()));
+    return true;
+}
+
+// Windows of any process
+
+bool DoWaitClass(Driver& d, const Words& w)
+{
+    return WaitFor(d, "a window of class " + w[1], false, [&] { return FindWindowOfClass(w[1]) != NULL; });
+}
+
+bool DoHasClass(Driver& d, const Words& w)
+{
+    Put(d, w[2], FindWindowOfClass(w[1]) ? 1L : 0L);
+    return true;
+}
+
+// Files
+
+bool DoExists(Driver& d, const Words& w)
+{
+    Put(d, w[2], PathExists(w[1]) ? 1L : 0L);
+    return true;
+}
+
+bool DoWaitPath(Driver& d, const Words& w, bool want)
+{
+    return WaitFor(d, w[1] + (want ? " to appear" : " to go"), false, [&] { return PathExists(w[1]) == want; });
+}
+
+bool DoWaitExists(Driver& d, const Words& w)
+{
+    return DoWaitPath(d, w, true);
+}
+
+bool DoWaitAbsent(Driver& d, const Words& w)
+{
+    return DoWaitPath(d, w, false);
+}
+
+bool DoWrite(Driver& d, const Words& w)
+{
+    FILE* f = fopen(w[1].c_str(), "wb");
+    if (!f || fwrite(w[2].data(), 1, w[2].size(), f) != w[2].size() || fclose(f) != 0)
+        return Fail(d, "cannot write " + w[1]);
+    return true;
+}
+
+bool DoMkdir(Driver& d, const Words& w)
+{
+    if (!CreateDirectoryA(w[1].c_str(), NULL) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return Fail(d, "cannot create " + w[1]);
+    return true;
+}
+
+bool DoCopy(Driver& d, const Words& w)
+{
+    if (!CopyFileA(w[1].c_str(), w[2].c_str(), FALSE))
+        return Fail(d, "cannot copy " + w[1] + " to " + w[2]);
+    return true;
+}
+
+bool DoLock(Driver& d, const Words& w)
+{
+    HANDLE file =
+        CreateFileA(w[1].c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return Fail(d, "cannot open " + w[1]);
+    d.locks[w[2]] = file;
+    return true;
+}
+
+bool DoUnlock(Driver& d, const Words& w)
+{
+    if (!d.locks[w[1]])
+        return Fail(d, "nothing locked as " + w[1]);
+    CloseHandle(d.locks[w[1]]);
+    d.locks.erase(w[1]);
+    return true;
+}
+
+// Registry and shortcuts
+
+bool DoReg(Driver& d, const Words& w)
+{
+    std::string text;
+    bool present = ReadRegistryString(w[1], w[2], w[3], &text);
+    Put(d, w[4] + ".present", present ? 1L : 0L);
+    Put(d, w[4], text);
+    return true;
+}
+
+bool DoRegKey(Driver& d, const Words& w)
+{
+    Put(d, w[3], RegistryKeyExists(w[1], w[2]) ? 1L : 0L);
+    return true;
+}
+
+bool DoRegSet(Driver& d, const Words& w)
+{
+    if (!WriteRegistryString(w[1], w[2], w[3], w[4]))
+        return Fail(d, "cannot set " + w[2] + "\\" + w[3]);
+    return true;
+}
+
+bool DoLink(Driver& d, const Words& w)
+{
+    ShortcutInfo info;
+    bool present = ReadShortcut(w[1], &info);
+    Put(d, w[2] + ".present", present ? 1L : 0L);
+    if (present) {
+        Put(d, w[2] + ".target", info.target);
+        Put(d, w[2] + ".args", info.arguments);
+        Put(d, w[2] + ".desc", info.description);
+        Put(d, w[2] + ".icon", info.iconFile);
+        Put(d, w[2] + ".iconindex", info.iconIndex);
+    }
+    return true;
+}
+
+struct Command {
+    const char* name;
+    size_t least, most;  // arguments
+    bool needsDialog;
+    bool (*run)(Driver& d, const Words& w);
+};
+
+const Command Commands[] = {
+    {"timeout", 1, 1, false, DoTimeout},
+    {"poll", 1, 1, false, DoPoll},
+    {"sleep", 1, 1, false, DoSleep},
+    {"echo", 2, 2, false, DoEcho},
+    {"set", 2, 2, false, DoSet},
+    {"folder", 1, 1, false, DoFolder},
+    {"stamp", 1, 1, false, DoStamp},
+    {"start", 1, 2, false, DoStart},
+    {"wait_exit", 1, 1, false, DoWaitExit},
+    {"spawn", 2, 3, false, DoSpawn},
+    {"wait_gone", 2, 2, false, DoWaitGone},
+    {"running", 2, 2, false, DoRunning},
+    {"dialog", 1, 1, false, DoDialog},
+    {"new_dialog", 1, 1, false, DoNewDialog},
+    {"msgbox", 0, 1, false, DoMessageBox},
+    {"gone", 0, 0, false, DoGone},
+    {"dialogs", 1, 1, false, DoDialogs},
+    {"click", 1, 1, true, DoClick},
+    {"caption", 1, 1, true, DoCaption},
+    {"msgtext", 1, 1, true, DoMessageText},
+    {"owner", 1, 1, true, DoOwner},
+    {"text", 2, 2, true, DoText},
+    {"has", 2, 2, true, DoHas},
+    {"enabled", 2, 2, true, DoEnabled},
+    {"checked", 2, 2, true, DoChecked},
+    {"size", 2, 2, true, DoSize},
+    {"hook_progress", 0, 0, true, DoHookProgress},
+    {"progress", 2, 2, true, DoProgress},
+    {"wait_progress", 1, 2, true, DoWaitProgress},
+    {"watch_progress", 2, 2, true, DoWatchProgress},
+    {"shot", 1, 1, false, DoShot},
+    {"pixel", 3, 3, false, DoPixel},
+    {"compare", 5, 5, false, DoCompare},
+    {"compare_mapped", 4, 4, false, DoCompareMapped},
+    {"wait_class", 1, 1, false, DoWaitClass},
+    {"has_class", 2, 2, false, DoHasClass},
+    {"exists", 2, 2, false, DoExists},
+    {"wait_exists", 1, 1, false, DoWaitExists},
+    {"wait_absent", 1, 1, false, DoWaitAbsent},
+    {"write", 2, 2, false, DoWrite},
+    {"mkdir", 1, 1, false, DoMkdir},
+    {"copy", 2, 2, false, DoCopy},
+    {"lock", 2, 2, false, DoLock},
+    {"unlock", 1, 1, false, DoUnlock},
+    {"reg", 4, 4, false, DoReg},
+    {"regkey", 3, 3, false, DoRegKey},
+    {"reg_set", 4, 4, false, DoRegSet},
+    {"link", 2, 2, false, DoLink},
+};
+
 bool Run(Driver& d, const Words& w)
 {
-    const std::string& cmd = w[0];
-    auto need = [&](size_t n) {
-        if (w.size() != n + 1)
-            return Fail(d, cmd + " takes " + std::to_string(n) + " argument(s)");
-        return true;
-    };
-    auto needRange = [&](size_t low, size_t high) {
-        if (w.size() < low + 1 || w.size() > high + 1)
-            return Fail(d, cmd + " takes " + std::to_string(low) + " to " + std::to_string(high) +
-                               " arguments");
-        return true;
-    };
-
-    if (cmd == "timeout") {
-        if (!need(1)) return false;
-        d.timeoutMs = static_cast<DWORD>(atoi(w[1].c_str())) * 1000;
-        return true;
-    }
-    if (cmd == "poll") {
-        if (!need(1)) return false;
-        d.pollMs = static_cast<DWORD>(atoi(w[1].c_str()));
-        return true;
-    }
-    if (cmd == "sleep") {
-        if (!need(1)) return false;
-        Sleep(static_cast<DWORD>(atoi(w[1].c_str())));
-        return true;
-    }
-    if (cmd == "echo") {
-        if (!need(2)) return false;
-        Put(d, w[1], w[2]);
-        return true;
-    }
-    if (cmd == "set") {
-        if (!need(2)) return false;
-        d.variables[w[1]] = w[2];
-        return true;
-    }
-    if (cmd == "folder") {
-        if (!need(1)) return false;
-        std::string path;
-        if (!ReadRegistryString("HKCU",
-                                "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                                w[1], &path))
-            return Fail(d, "no shell folder " + w[1]);
-        d.variables[w[1]] = path;
-        Put(d, "folder." + w[1], path);
-        return true;
-    }
-    if (cmd == "stamp") {
-        if (!need(1)) return false;
-        LARGE_INTEGER now;
-        QueryPerformanceCounter(&now);
-        char text[32];
-        snprintf(text, sizeof text, "%.1f",
-                 (now.QuadPart - d.started.QuadPart) * 1000.0 / d.frequency.QuadPart);
-        Put(d, w[1], text);
-        return true;
-    }
-
-    // Processes
-    if (cmd == "start") {
-        if (!needRange(1, 2)) return false;
-        if (d.target.hProcess) {
-            CloseHandle(d.target.hProcess);
-            CloseHandle(d.target.hThread);
-        }
-        d.target = PROCESS_INFORMATION();
-        d.dialog = NULL;
-        std::string error;
-        if (!StartProcess(w[1], w.size() > 2 ? w[2] : "", &d.target, &error))
-            return Fail(d, error);
-        return true;
-    }
-    if (cmd == "wait_exit") {
-        if (!need(1)) return false;
-        DWORD code = 0;
-        std::set<HWND> known(d.used);
-        for (HWND dialog : ProcessDialogs(d.target.dwProcessId))
-            known.insert(dialog);
-        std::string seen;
-        const bool ok = WaitFor(d, "the program to end", false, [&] {
-            for (HWND dialog : ProcessDialogs(d.target.dwProcessId)) {
-                if (known.insert(dialog).second)
-                    seen += (seen.empty() ? "" : "|") + WindowText(dialog);
-            }
-            return Exited(d.target.hProcess, &code);
-        });
-        Put(d, w[1] + ".seen", seen);
-        if (!ok)
-            return false;
-        Put(d, w[1], static_cast<long>(code));
-        return true;
-    }
-    if (cmd == "spawn") {
-        if (!needRange(2, 3)) return false;
-        PROCESS_INFORMATION info = {};
-        std::string error;
-        if (!StartProcess(w[2], w.size() > 3 ? w[3] : "", &info, &error))
-            return Fail(d, error);
-        CloseHandle(info.hThread);
-        d.helpers[w[1]] = info.hProcess;
-        return true;
-    }
-    if (cmd == "wait_gone" || cmd == "running") {
-        if (!need(2)) return false;
-        HANDLE process = d.helpers[w[1]];
-        if (!process)
-            return Fail(d, "no helper named " + w[1]);
-        DWORD code = 0;
-        if (cmd == "running") {
-            Put(d, w[2], Exited(process, &code) ? 0L : 1L);
-            return true;
-        }
-        if (!WaitFor(d, w[1] + " to end", false, [&] { return Exited(process, &code); }))
-            return false;
-        Put(d, w[2], static_cast<long>(code));
-        return true;
-    }
-
-    // Dialogs
-    if (cmd == "dialog" || cmd == "new_dialog" || cmd == "msgbox") {
-        if (!needRange(cmd == "msgbox" ? 0 : 1, 1)) return false;
-        if (!d.target.hProcess)
-            return Fail(d, "no program started");
-        const bool wantMessageBox = cmd == "msgbox";
-        const std::string caption = w.size() > 1 ? w[1] : "";
-        const std::string what = wantMessageBox ? "a message box" : "the dialog \"" + caption + "\"";
-        return WaitFor(d, what, true, [&] {
-            for (HWND dialog : ProcessDialogs(d.target.dwProcessId)) {
-                if (IsMessageBox(dialog) != wantMessageBox)
-                    continue;
-                if (!caption.empty() && WindowText(dialog) != caption)
-                    continue;
-                if (cmd == "new_dialog" && d.used.count(dialog))
-                    continue;
-                d.dialog = dialog;
-                d.used.insert(dialog);
-                return true;
-            }
-            return false;
-        });
-    }
-    if (cmd == "gone") {
-        if (!need(0)) return false;
-        HWND dialog = d.dialog;
-        return WaitFor(d, "the dialog to close", false,
-                       [&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); });
-    }
-    if (cmd == "dialogs") {
-        if (!need(1)) return false;
-        Put(d, w[1], d.target.hProcess ? static_cast<long>(ProcessDialogs(d.target.dwProcessId).size()) : 0L);
-        return true;
-    }
-    if (cmd == "click") {
-        if (!need(1) || !NeedDialog(d)) return false;
-        HWND button = NULL;
-        if (!WaitFor(d, "control " + w[1] + " to be enabled", true, [&] {
-                button = Control(d, w[1]);
-                return button && IsWindowEnabled(button) && IsWindowVisible(button);
-            }))
-            return false;
-        PostMessageA(button, BM_CLICK, 0, 0);
-        return true;
-    }
-    if (cmd == "caption" || cmd == "msgtext" || cmd == "owner") {
-        if (!need(1) || !NeedDialog(d)) return false;
-        if (cmd == "owner") {
-            HWND owner = GetWindow(d.dialog, GW_OWNER);
-            Put(d, w[1], owner ? WindowText(owner) : std::string("<none>"));
-        } else {
-            Put(d, w[1], cmd == "caption" ? WindowText(d.dialog) : MessageBoxText(d.dialog));
-        }
-        return true;
-    }
-    if (cmd == "text" || cmd == "has" || cmd == "enabled" || cmd == "checked" || cmd == "size") {
-        if (!need(2) || !NeedDialog(d)) return false;
-        HWND control = Control(d, w[1]);
-        if (cmd == "has") {
-            Put(d, w[2], control ? 1L : 0L);
-            return true;
-        }
-        if (!control)
-            return Fail(d, "the dialog has no control " + w[1]);
-        if (cmd == "text") {
-            Put(d, w[2], WindowText(control));
-        } else if (cmd == "enabled") {
-            Put(d, w[2], IsWindowEnabled(control) ? 1L : 0L);
-        } else if (cmd == "checked") {
-            DWORD_PTR state = 0;
-            SendMessageTimeoutA(control, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &state);
-            Put(d, w[2], static_cast<long>(state));
-        } else {
-            RECT r;
-            GetWindowRect(control, &r);
-            Put(d, w[2], std::to_string(r.right - r.left) + " " + std::to_string(r.bottom - r.top));
-        }
-        return true;
-    }
-    if (cmd == "hook_progress") {
-        if (!need(0) || !NeedDialog(d)) return false;
-        if (!d.progress) {
-            HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0,
-                                                sizeof(ProgressRecord), PROGRESS_RECORD_NAME);
-            if (mapping)
-                d.progress = static_cast<ProgressRecord*>(
-                    MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(ProgressRecord)));
-            if (!d.progress)
-                return Fail(d, "cannot share the progress record");
-        }
-        d.progress->updates = 0;
-        d.progress->highest = -1;
-        d.progress->last = -1;
-        HMODULE hook = LoadLibraryA("e2e_hook.dll");
-        FARPROC getMessage = hook ? GetProcAddress(hook, "GetMessageHook@12") : NULL;
-        FARPROC sent = hook ? GetProcAddress(hook, "SentMessageHook@12") : NULL;
-        if (!getMessage || !sent)
-            return Fail(d, "cannot load e2e_hook.dll");
-        const DWORD thread = GetWindowThreadProcessId(d.dialog, NULL);
-        auto proc = [](FARPROC f) { return reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(f)); };
-        d.hooks[0] = SetWindowsHookExA(WH_GETMESSAGE, proc(getMessage), hook, thread);
-        d.hooks[1] = SetWindowsHookExA(WH_CALLWNDPROC, proc(sent), hook, thread);
-        if (!d.hooks[0] || !d.hooks[1])
-            return Fail(d, "cannot hook the dialog's thread");
-        return true;
-    }
-    if (cmd == "progress" || cmd == "wait_progress" || cmd == "watch_progress") {
-        if (!(cmd == "wait_progress" ? needRange(1, 2) : need(2)) || !NeedDialog(d)) return false;
-        HWND bar = Control(d, w[1]);
-        if (!bar)
-            return Fail(d, "the dialog has no control " + w[1]);
-        int pos = 0, low = 0, high = 0;
-        if (cmd == "progress") {
-            if (!ReadProgress(bar, &pos, &low, &high))
-                return Fail(d, "the progress bar does not answer");
-            Put(d, w[2] + ".pos", pos);
-            Put(d, w[2] + ".low", low);
-            Put(d, w[2] + ".high", high);
-            return true;
-        }
-        if (cmd == "wait_progress") {
-            const bool given = w.size() > 2;
-            const int above = atoi(given ? w[2].c_str() : "0");
-            return WaitFor(d, "the progress bar to move", true, [&] {
-                return ReadProgress(bar, &pos, &low, &high) && pos > (given ? above : low);
-            });
-        }
-        // The bar lives as long as its dialog; keep the furthest position seen.
-        int maxPos = -1, seenHigh = -1;
-        HWND dialog = d.dialog;
-        const DWORD poll = d.pollMs;
-        d.pollMs = 2;
-        bool ok = WaitFor(d, "the progress dialog to close", false, [&] {
-            if (ReadProgress(bar, &pos, &low, &high) && IsWindow(bar)) {
-                if (pos > maxPos)
-                    maxPos = pos;
-                seenHigh = high;
-            }
-            return !IsWindow(dialog) || !IsWindowVisible(dialog);
-        });
-        d.pollMs = poll;
-        Put(d, w[2] + ".maxpos", maxPos);
-        Put(d, w[2] + ".high", seenHigh);
-        if (d.hooks[0]) {
-            UnhookWindowsHookEx(d.hooks[0]);
-            UnhookWindowsHookEx(d.hooks[1]);
-            d.hooks[0] = d.hooks[1] = NULL;
-            Put(d, w[2] + ".given", d.progress->highest);
-            Put(d, w[2] + ".last", d.progress->last);
-            Put(d, w[2] + ".updates", d.progress->updates);
-            char span[32];
-            snprintf(span, sizeof span, "%.1f",
-                     (d.progress->lastTime - d.progress->firstTime) * 1000.0 / d.frequency.QuadPart);
-            Put(d, w[2] + ".span", span);
-        }
-        return ok;
-    }
-
-    // Screen
-    if (cmd == "shot") {
-        if (!need(1)) return false;
-        return TakeShot(d, w[1]);
-    }
-    if (cmd == "pixel") {
-        if (!need(3)) return false;
-        long colour = d.lastShot.Pixel(atoi(w[1].c_str()), atoi(w[2].c_str()));
-        Put(d, w[3], colour < 0 ? std::string("outside") : Hex6(colour));
-        return true;
-    }
-
-    if (cmd == "compare") {
-        if (!need(5)) return false;
-        Picture picture;
-        if (!LoadPicture(w[1], w[2], &picture))
-            return Fail(d, "cannot read the picture " + w[1]);
-        const int left = atoi(w[3].c_str()), top = atoi(w[4].c_str());
-        long mismatches = 0;
-        std::string first;
-        for (int y = 0; y < picture.height; ++y) {
-            for (int x = 0; x < picture.width; ++x) {
-                const long want = picture.pixels[static_cast<size_t>(y) * picture.width + x];
-                const long got = d.lastShot.Pixel(left + x, top + y);
-                if (want == got)
-                    continue;
-                if (mismatches++ == 0)
-                    first = std::to_string(x) + "," + std::to_string(y) + ": " +
-                            (got < 0 ? std::string("outside") : Hex6(got)) + " for " + Hex6(want);
-            }
-        }
-        Put(d, w[5] + ".pixels", static_cast<long>(picture.pixels.size()));
-        Put(d, w[5] + ".mismatches", mismatches);
-        Put(d, w[5] + ".first", first);
-        return true;
-    }
-
-    if (cmd == "compare_mapped") {
-        if (!need(4)) return false;
-        Picture picture;
-        if (!LoadPicture(w[1], w[1], &picture))
-            return Fail(d, "cannot read the picture " + w[1]);
-        const int left = atoi(w[2].c_str()), top = atoi(w[3].c_str());
-        std::map<int, std::set<long>> shown;
-        std::set<long> colours;
-        for (int y = 0; y < picture.height; ++y) {
-            for (int x = 0; x < picture.width; ++x) {
-                const long got = d.lastShot.Pixel(left + x, top + y);
-                shown[picture.indices[static_cast<size_t>(y) * picture.width + x]].insert(got);
-                colours.insert(got);
-            }
-        }
-        long inconsistent = 0;
-        for (auto& index : shown)
-            inconsistent += index.second.size() > 1 ? 1 : 0;
-        Put(d, w[4] + ".indices", static_cast<long>(shown.size()));
-        Put(d, w[4] + ".inconsistent", inconsistent);
-        Put(d, w[4] + ".colours", static_cast<long>(colours.size()));
-        return true;
-    }
-
-    // Windows of any process
-    if (cmd == "wait_class") {
-        if (!need(1)) return false;
-        return WaitFor(d, "a window of class " + w[1], false,
-                       [&] { return FindWindowOfClass(w[1]) != NULL; });
-    }
-    if (cmd == "has_class") {
-        if (!need(2)) return false;
-        Put(d, w[2], FindWindowOfClass(w[1]) ? 1L : 0L);
-        return true;
-    }
-
-    // Files
-    if (cmd == "exists") {
-        if (!need(2)) return false;
-        Put(d, w[2], PathExists(w[1]) ? 1L : 0L);
-        return true;
-    }
-    if (cmd == "wait_exists" || cmd == "wait_absent") {
-        if (!need(1)) return false;
-        const bool want = cmd == "wait_exists";
-        return WaitFor(d, w[1] + (want ? " to appear" : " to go"), false,
-                       [&] { return PathExists(w[1]) == want; });
-    }
-    if (cmd == "write") {
-        if (!need(2)) return false;
-        FILE* f = fopen(w[1].c_str(), "wb");
-        if (!f || fwrite(w[2].data(), 1, w[2].size(), f) != w[2].size() || fclose(f) != 0)
-            return Fail(d, "cannot write " + w[1]);
-        return true;
-    }
-    if (cmd == "mkdir") {
-        if (!need(1)) return false;
-        if (!CreateDirectoryA(w[1].c_str(), NULL) && GetLastError() != ERROR_ALREADY_EXISTS)
-            return Fail(d, "cannot create " + w[1]);
-        return true;
-    }
-    if (cmd == "copy") {
-        if (!need(2)) return false;
-        if (!CopyFileA(w[1].c_str(), w[2].c_str(), FALSE))
-            return Fail(d, "cannot copy " + w[1] + " to " + w[2]);
-        return true;
-    }
-    if (cmd == "lock") {
-        if (!need(2)) return false;
-        HANDLE file = CreateFileA(w[1].c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, NULL);
-        if (file == INVALID_HANDLE_VALUE)
-            return Fail(d, "cannot open " + w[1]);
-        d.locks[w[2]] = file;
-        return true;
-    }
-    if (cmd == "unlock") {
-        if (!need(1)) return false;
-        if (!d.locks[w[1]])
-            return Fail(d, "nothing locked as " + w[1]);
-        CloseHandle(d.locks[w[1]]);
-        d.locks.erase(w[1]);
-        return true;
-    }
-
-    // Registry and shortcuts
-    if (cmd == "reg") {
-        if (!need(4)) return false;
-        std::string text;
-        bool present = ReadRegistryString(w[1], w[2], w[3], &text);
-        Put(d, w[4] + ".present", present ? 1L : 0L);
-        Put(d, w[4], text);
-        return true;
-    }
-    if (cmd == "regkey") {
-        if (!need(3)) return false;
-        Put(d, w[3], RegistryKeyExists(w[1], w[2]) ? 1L : 0L);
-        return true;
-    }
-    if (cmd == "reg_set") {
-        if (!need(4)) return false;
-        if (!WriteRegistryString(w[1], w[2], w[3], w[4]))
-            return Fail(d, "cannot set " + w[2] + "\\" + w[3]);
-        return true;
-    }
-    if (cmd == "link") {
-        if (!need(2)) return false;
-        ShortcutInfo info;
-        bool present = ReadShortcut(w[1], &info);
-        Put(d, w[2] + ".present", present ? 1L : 0L);
-        if (present) {
-            Put(d, w[2] + ".target", info.target);
-            Put(d, w[2] + ".args", info.arguments);
-            Put(d, w[2] + ".desc", info.description);
-            Put(d, w[2] + ".icon", info.iconFile);
-            Put(d, w[2] + ".iconindex", info.iconIndex);
-        }
-        return true;
+    for (const Command& command : Commands) {
+        if (w[0] != command.name)
+            continue;
+        const size_t given = w.size() - 1;
+        if (given < command.least || given > command.most)
+            return Fail(d, w[0] + " takes " + std::to_string(command.least) +
+                               (command.most == command.least ? "" : " to " + std::to_string(command.most)) +
+                               " argument(s)");
+        if (command.needsDialog && (!d.dialog || !IsWindow(d.dialog)))
+            return Fail(d, "no current dialog");
+        return command.run(d, w);
     }
     return Fail(d, "unknown command");
 }
