@@ -148,37 +148,86 @@ e2e_script() {
 # ---------------------------------------------------------------------------
 # Driver pieces (quoted: ${NAME} is the driver's variable).
 
-# Welcome, Finish, progress to the end, finished dialog; the check box is
-# left as it is ("keep") or cleared ("clear").
-drv_install() {
+# The setup program started from Z:, up to its welcome dialog.
+drv_start() {
     cat <<'EOF'
 start Z:\setup.exe Z:\
 dialog Install
+EOF
+}
+
+# What the welcome dialog shows.
+drv_welcome() {
+    cat <<'EOF'
 shot welcome
-text 108 welcome.text
-text 110 welcome.hint
-text 115 welcome.folder
-click 6
+text IDC_MESSAGE welcome.text
+text IDC_READY welcome.hint
+text IDC_FOLDER welcome.folder
+EOF
+}
+
+# Finish in the welcome dialog, and the progress dialog that follows.
+drv_begin() {
+    cat <<'EOF'
+click IDC_FINISH
 dialog Installing
+EOF
+}
+
+# The progress dialog watched until it closes.
+drv_progress() {
+    cat <<'EOF'
 hook_progress
-text 105 progress.caption
-watch_progress 1002 progress
+text IDC_CAPTION progress.caption
+watch_progress IDC_PROGRESS_BAR progress
+EOF
+}
+
+# The finished dialog read, its check box left as it is ("keep") or
+# cleared ("clear"), then Finish and the end of the setup program.
+drv_finished() {
+    cat <<'EOF'
 dialog Finished
 shot finished
-text 108 finished.text
-text 1001 finished.box
-checked 1001 finished.checked
+text IDC_MESSAGE finished.text
+text IDC_RUN_PROGRAM finished.box
+checked IDC_RUN_PROGRAM finished.checked
 dialogs finished.dialogs
 EOF
     if [ "${1:-keep}" = clear ]; then
-        echo "click 1001"
+        echo "click IDC_RUN_PROGRAM"
         echo "sleep 200"
-        echo "checked 1001 finished.cleared"
+        echo "checked IDC_RUN_PROGRAM finished.cleared"
     fi
     cat <<'EOF'
-click 6
+click IDC_FINISH
 wait_exit install.exit
 EOF
+}
+
+# A whole install with every default: welcome, Finish, progress to the
+# end, the finished dialog (the check box as drv_finished takes it).
+drv_install() {
+    drv_start
+    drv_welcome
+    drv_begin
+    drv_progress
+    drv_finished "$@"
+}
+
+# Cancel in the progress dialog and the question it asks.
+drv_cancel() {
+    cat <<'EOF'
+click IDCANCEL
+msgbox
+EOF
+}
+
+# After a Yes to the question or an error message: the removal of what was
+# written, shown in a second progress dialog, and the end of the program.
+# Driver lines given as arguments run while the removal dialog is current.
+drv_rollback() {
+    printf '%s\n' "new_dialog Installing" "text IDC_CAPTION removal.caption" "$@" gone "wait_exit exit"
 }
 
 # What an install leaves in the registry and the shortcut folders.
@@ -199,22 +248,24 @@ EOF
 }
 
 # The uninstaller run from the install folder: welcome, Uninstall, finish,
-# OK; then the process ends and the batch file takes the rest.
+# OK; then the process ends and the batch file takes the rest. What it
+# shows is kept under the key prefix given (default "remove").
 drv_remove() {
-    cat <<'EOF'
-start "${FOLDER}\${UNINST}" "${FOLDER}"
+    local p=${1:-remove}
+    cat <<EOF
+start "\${FOLDER}\\\${UNINST}" "\${FOLDER}"
 dialog Uninstall
-shot remove-welcome
-text 108 remove.welcome
-text 1 remove.button
-click 1
+shot $p-welcome
+text IDC_MESSAGE $p.welcome
+text IDOK $p.button
+click IDOK
 dialog Finished
-shot remove-finished
-text 108 remove.finished
-dialogs remove.dialogs
-click 1
-wait_exit remove.exit
-wait_absent C:\DelUS.bat
+shot $p-finished
+text IDC_MESSAGE $p.finished
+dialogs $p.dialogs
+click IDOK
+wait_exit $p.exit
+wait_absent C:\\DelUS.bat
 EOF
 }
 
@@ -332,6 +383,20 @@ expect_tree_unchanged() {
 $changes"
 }
 
+# Nothing on C: differs from the snapshot "before", and nothing is left in
+# the registry or the shortcut folders.
+expect_nothing_left() {
+    expect_tree_unchanged before after
+    e2e_drive "$(e2e_script probe < <(drv_probe after))"
+    expect_unregistered after
+}
+
+# A program that ended by itself, with no dialog left behind.
+expect_clean_exit() {
+    expect "$1" 0
+    expect "$1.seen" ""
+}
+
 # ---------------------------------------------------------------------------
 # Install mode.
 
@@ -343,8 +408,7 @@ scenario_install_default() {
     e2e_load_product demo
     local script
     script=$(e2e_script install <<EOF
-start Z:\\setup.exe Z:\\
-dialog Install
+$(drv_start)
 shot welcome
 pixel 600 50 top.1
 pixel 700 85 top.2
@@ -355,13 +419,16 @@ pixel 500 740 bottom.1
 pixel 700 760 bottom.2
 compare Z:\\DIMENSION Z:\\BLUE 10 12 dimension
 compare Z:\\LOGO Z:\\BLUE 849 615 logo
-$(drv_install | sed 1,3d)
+$(drv_welcome)
+$(drv_begin)
+$(drv_progress)
+$(drv_finished)
 wait_class \${CLASS}
 $(drv_probe after)
 start "\${FOLDER}\\\${UNINST}" "\${FOLDER}"
 dialog Uninstall
-text 108 uninstaller.welcome
-click 2
+text IDC_MESSAGE uninstaller.welcome
+click IDCANCEL
 wait_exit uninstaller.exit
 EOF
 )
@@ -392,22 +459,21 @@ scenario_install_cancel_welcome() {
     e2e_load_product demo
     e2e_snapshot before
     local script
-    script=$(e2e_script cancel <<'EOF'
-start Z:\setup.exe Z:\
-dialog Install
-click 7
+    script=$(e2e_script cancel <<EOF
+$(drv_start)
+click IDC_CANCEL_BUTTON
 msgbox
 shot confirm
 caption confirm.caption
 owner confirm.owner
 msgtext confirm.text
-click 7
+click IDNO
 gone
 dialog Install
 dialogs welcome.dialogs
-click 7
+click IDC_CANCEL_BUTTON
 msgbox
-click 6
+click IDYES
 wait_exit exit
 EOF
 )
@@ -416,11 +482,8 @@ EOF
     expect confirm.owner "Install"
     expect confirm.text "The setup is not finished! Do you really want to abort?"
     expect welcome.dialogs 1
-    expect exit 0
-    expect exit.seen ""
-    expect_tree_unchanged before after
-    e2e_drive "$(e2e_script probe < <(drv_probe after))"
-    expect_unregistered after
+    expect_clean_exit exit
+    expect_nothing_left
     e2e_finish
 }
 
@@ -431,26 +494,17 @@ scenario_install_cancel_yes() {
     e2e_load_product soundings
     e2e_snapshot before
     local script
-    script=$(e2e_script cancel <<'EOF'
-start Z:\setup.exe Z:\
-dialog Install
-click 6
-dialog Installing
-click 2
-msgbox
+    script=$(e2e_script cancel <<EOF
+$(drv_start)
+$(drv_begin)
+$(drv_cancel)
 shot confirm
 caption confirm.caption
 owner confirm.owner
 msgtext confirm.text
-exists "${FOLDER}\${UNINST}" confirm.uninstaller_written
-click 6
-new_dialog Installing
-shot removal
-text 105 removal.caption
-enabled 2 removal.cancel_enabled
-progress 1002 removal.bar
-gone
-wait_exit exit
+exists "\${FOLDER}\\\${UNINST}" confirm.uninstaller_written
+click IDYES
+$(drv_rollback "shot removal" "enabled IDCANCEL removal.cancel_enabled" "progress IDC_PROGRESS_BAR removal.bar")
 EOF
 )
     e2e_drive "$script"
@@ -462,11 +516,8 @@ EOF
     expect removal.cancel_enabled 0
     expect removal.bar.pos 10
     expect removal.bar.high 10
-    expect exit 0
-    expect exit.seen ""
-    expect_tree_unchanged before after
-    e2e_drive "$(e2e_script probe < <(drv_probe after))"
-    expect_unregistered after
+    expect_clean_exit exit
+    expect_nothing_left
     e2e_finish
 }
 
@@ -476,25 +527,13 @@ scenario_install_cancel_no() {
     e2e_load_product soundings
     local script
     script=$(e2e_script cancel <<EOF
-start Z:\\setup.exe Z:\\
-dialog Install
-click 6
+$(drv_start)
+$(drv_begin)
+$(drv_cancel)
+click IDNO
 dialog Installing
-click 2
-msgbox
-click 7
-dialog Installing
-hook_progress
-text 105 progress.caption
-watch_progress 1002 progress
-dialog Finished
-text 108 finished.text
-text 1001 finished.box
-checked 1001 finished.checked
-dialogs finished.dialogs
-click 1001
-click 6
-wait_exit install.exit
+$(drv_progress)
+$(drv_finished clear)
 $(drv_probe after)
 EOF
 )
@@ -515,40 +554,34 @@ scenario_install_cancel_late() {
     local before_big=$((${CFG[total_bytes]} - $(stat -c %s "${SOURCES[10]}") - $(stat -c %s "${SOURCES[11]}")))
     local script
     script=$(e2e_script cancel <<EOF
-start Z:\\setup.exe Z:\\
-dialog Install
-click 6
-dialog Installing
-click 2
-msgbox
-click 7
+$(drv_start)
+$(drv_begin)
+$(drv_cancel)
+click IDNO
 dialog Installing
 poll 2
-wait_progress 1002 $before_big
-click 2
-msgbox
+wait_progress IDC_PROGRESS_BAR $before_big
+$(drv_cancel)
 exists "\${FOLDER}\\Samples" confirm.samples_made
-click 6
-new_dialog Installing
-text 105 removal.caption
-gone
-wait_exit exit
+click IDYES
+$(drv_rollback)
 EOF
 )
     e2e_drive "$script"
     expect confirm.samples_made 1
     expect removal.caption "Removing installed files:"
-    expect exit 0
-    expect exit.seen ""
-    expect_tree_unchanged before after
-    e2e_drive "$(e2e_script probe < <(drv_probe after))"
-    expect_unregistered after
+    expect_clean_exit exit
+    expect_nothing_left
     e2e_finish
 }
 
-# A setup program cut by one byte: the "truncated" message and nothing else.
-scenario_install_truncated() {
-    e2e_begin install_truncated
+# A setup program damaged in a way the stub sees at start (cut by a byte,
+# or one of the damage_setup cases): the "truncated" message and nothing
+# else. damage is a command run on the copy in the run directory.
+e2e_truncated_message() {
+    local name=$1
+    shift
+    e2e_begin "$name"
     e2e_load_product demo
     e2e_snapshot before
     local script
@@ -560,23 +593,23 @@ caption message.caption
 owner message.owner
 msgtext message.text
 dialogs message.dialogs
-click 1
+click IDOK
 wait_exit exit
 EOF
 )
-    truncate -s -1 "$RUN/setup.exe"
+    "$@"
     e2e_drive "$script"
     expect message.caption "Install"
     expect message.owner "Install"
     expect message.text "This setup program is truncated.  It's most likely that the download wasn't fully completed.  Please get a new copy."
     expect message.dialogs 1
-    expect exit 0
-    expect exit.seen ""
-    expect_tree_unchanged before after
-    e2e_drive "$(e2e_script probe < <(drv_probe after))"
-    expect_unregistered after
+    expect_clean_exit exit
+    expect_nothing_left
     e2e_finish
 }
+
+e2e_cut_last_byte() { truncate -s -1 "$RUN/setup.exe"; }
+scenario_install_truncated() { e2e_truncated_message install_truncated e2e_cut_last_byte; }
 
 # An 8-bit palette display: the welcome dialog without folder and Browse
 # (201), the finished dialog 202 with its narrower check box, the images
@@ -585,31 +618,29 @@ scenario_install_palette() {
     e2e_begin install_palette 800x600x8
     e2e_load_product demo
     local script
-    script=$(e2e_script palette <<'EOF'
-start Z:\setup.exe Z:\
-dialog Install
+    script=$(e2e_script palette <<EOF
+$(drv_start)
 shot welcome-8bit
-compare_mapped Z:\DIMENSION 10 12 dimension
-text 108 welcome.text
-has 110 welcome.has_hint
-has 114 welcome.has_browse
-has 115 welcome.has_folder
-size 108 welcome.text_size
-size 6 welcome.finish_size
-click 6
-dialog Installing
+compare_mapped Z:\\DIMENSION 10 12 dimension
+text IDC_MESSAGE welcome.text
+has IDC_READY welcome.has_hint
+has IDC_BROWSE welcome.has_browse
+has IDC_FOLDER welcome.has_folder
+size IDC_MESSAGE welcome.text_size
+size IDC_FINISH welcome.finish_size
+$(drv_begin)
 dialog Finished
 shot finished-8bit
-text 1001 finished.box
-size 1001 finished.box_size
-size 6 finished.finish_size
-click 1001
+text IDC_RUN_PROGRAM finished.box
+size IDC_RUN_PROGRAM finished.box_size
+size IDC_FINISH finished.finish_size
+click IDC_RUN_PROGRAM
 sleep 200
-checked 1001 finished.checked
-click 6
+checked IDC_RUN_PROGRAM finished.checked
+click IDC_FINISH
 wait_exit exit
 sleep 500
-has_class ${CLASS} program_started
+has_class \${CLASS} program_started
 EOF
 )
     cp "$SETUPS/demo.entries/DIMENSION" "$RUN/"
@@ -659,16 +690,13 @@ copy Z:\\old-program.exe "\${FOLDER}\\\${MAIN}"
 spawn app "\${FOLDER}\\\${MAIN}" "\${FOLDER}"
 wait_class \${CLASS}
 running app app.running_before
-$(drv_install clear | sed -n '/^start/,/^click 6$/p')
-dialog Installing
+$(drv_start)
+$(drv_welcome)
+$(drv_begin)
 hook_progress
 wait_gone app app.exit
-watch_progress 1002 progress
-dialog Finished
-dialogs finished.dialogs
-click 1001
-click 6
-wait_exit install.exit
+watch_progress IDC_PROGRESS_BAR progress
+$(drv_finished clear)
 EOF
 )
     e2e_drive "$script"
@@ -678,6 +706,28 @@ EOF
     expect install.exit 0
     expect_files_installed
     e2e_finish
+}
+
+# The message that a file could not be written, answered with OK.
+drv_write_error() {
+    cat <<'EOF'
+msgbox
+shot cannot-write
+caption message.caption
+owner message.owner
+msgtext message.text
+click IDOK
+EOF
+}
+
+# What every "could not be written" message says about file index.
+expect_write_error() {
+    expect message.caption "Install"
+    expect message.owner "Installing"
+    expect_contains message.text "$(file_path "$1")"
+    expect_contains message.text "could not be written. Setup will now remove the files it has installed."
+    expect removal.caption "Removing installed files:"
+    expect_clean_exit exit
 }
 
 # A file that cannot be written (held open by another program): a message
@@ -691,30 +741,16 @@ scenario_install_locked_file() {
     script=$(e2e_script locked <<EOF
 mkdir "\${FOLDER}"
 lock "\${FOLDER}\\${NAMES[3]}" held
-start Z:\\setup.exe Z:\\
-dialog Install
-click 6
-dialog Installing
-msgbox
-shot cannot-write
-caption message.caption
-owner message.owner
-msgtext message.text
-click 1
-new_dialog Installing
-text 105 removal.caption
-gone
-wait_exit exit
+$(drv_start)
+$(drv_begin)
+$(drv_write_error)
+$(drv_rollback)
 unlock held
 $(drv_probe after)
 EOF
 )
     e2e_drive "$script"
-    expect_contains message.text "${NAMES[3]}"
-    expect message.owner "Installing"
-    expect removal.caption "Removing installed files:"
-    expect exit 0
-    expect exit.seen ""
+    expect_write_error 3
     e2e_snapshot after
     local changes
     changes=$(e2e_tree_changes before after)
@@ -738,33 +774,7 @@ e2e_damage() {
 
 # Damage the stub sees at start: the "truncated" message and nothing else.
 e2e_damaged_truncated() {
-    local name=$1 damage=$2
-    e2e_begin "$name"
-    e2e_load_product demo
-    e2e_snapshot before
-    local script
-    script=$(e2e_script truncated <<'EOF'
-start Z:\setup.exe Z:\
-msgbox
-shot truncated
-caption message.caption
-msgtext message.text
-dialogs message.dialogs
-click 1
-wait_exit exit
-EOF
-)
-    e2e_damage "$damage"
-    e2e_drive "$script"
-    expect message.caption "Install"
-    expect message.text "This setup program is truncated.  It's most likely that the download wasn't fully completed.  Please get a new copy."
-    expect message.dialogs 1
-    expect exit 0
-    expect exit.seen ""
-    expect_tree_unchanged before after
-    e2e_drive "$(e2e_script probe < <(drv_probe after))"
-    expect_unregistered after
-    e2e_finish
+    e2e_truncated_message "$1" e2e_damage "$2"
 }
 
 # Damage found while installing file index: the file cannot be written,
@@ -775,33 +785,17 @@ e2e_damaged_rollback() {
     e2e_load_product demo
     e2e_snapshot before
     local script
-    script=$(e2e_script rollback <<'EOF'
-start Z:\setup.exe Z:\
-dialog Install
-click 6
-dialog Installing
-msgbox
-shot cannot-write
-caption message.caption
-msgtext message.text
-click 1
-new_dialog Installing
-text 105 removal.caption
-gone
-wait_exit exit
+    script=$(e2e_script rollback <<EOF
+$(drv_start)
+$(drv_begin)
+$(drv_write_error)
+$(drv_rollback)
 EOF
 )
     e2e_damage "$damage"
     e2e_drive "$script"
-    expect message.caption "Install"
-    expect_contains message.text "$(file_path "$index")"
-    expect_contains message.text "could not be written. Setup will now remove the files it has installed."
-    expect removal.caption "Removing installed files:"
-    expect exit 0
-    expect exit.seen ""
-    expect_tree_unchanged before after
-    e2e_drive "$(e2e_script probe < <(drv_probe after))"
-    expect_unregistered after
+    expect_write_error "$index"
+    expect_nothing_left
     e2e_finish
 }
 
@@ -828,8 +822,7 @@ EOF
     e2e_damage image-more-pixels
     e2e_drive "$script"
     expect finished.dialogs 1
-    expect exit 0
-    expect exit.seen ""
+    expect_clean_exit exit
     local i
     for i in "${!NAMES[@]}"; do
         [ "$i" -eq 0 ] && continue
@@ -867,8 +860,7 @@ EOF
     expect remove.button "Uninstall"
     expect remove.finished "The uninstall program has successfully removed the $PRODUCT ${CFG[product_version]} software from your computer.\\n\\nIf you would like to use this software again, you will need to run the setup program and re-install it.\\n\\nPress the OK button."
     expect remove.dialogs 1
-    expect remove.exit 0
-    expect remove.exit.seen ""
+    expect_clean_exit remove.exit
     expect program_running 0
     expect_tree_unchanged before after
     expect_unregistered after
@@ -884,7 +876,7 @@ scenario_remove_cancel() {
 $(drv_install clear)
 start "\${FOLDER}\\\${UNINST}" "\${FOLDER}"
 dialog Uninstall
-click 2
+click IDCANCEL
 wait_exit remove.exit
 sleep 500
 exists C:\\DelUS.bat batch_file
@@ -942,7 +934,7 @@ $(drv_remove)
 wait_absent "\${FOLDER}"
 mkdir "\${FOLDER}"
 copy Z:\\kept.exe "\${FOLDER}\\\${UNINST}"
-$(drv_remove | sed 's/remove\./again./g; s/remove-/again-/')
+$(drv_remove again)
 wait_absent "\${FOLDER}"
 $(drv_probe after)
 EOF
@@ -951,8 +943,7 @@ EOF
     expect remove.exit 0
     expect again.finished "${R[remove.finished]:-<first run>}"
     expect again.dialogs 1
-    expect again.exit 0
-    expect again.exit.seen ""
+    expect_clean_exit again.exit
     expect again.welcome "${R[remove.welcome]:-<first run>}"
     expect_tree_unchanged before after
     expect_unregistered after
@@ -973,17 +964,18 @@ scenario_remove_odd_folder() {
 set PARENT "$parent"
 mkdir "\${PARENT}"
 reg_set HKLM "Software\\Microsoft\\Windows\\CurrentVersion" ProgramFilesDir "\${PARENT}"
-start Z:\\setup.exe Z:\\
-dialog Install
-text 115 welcome.folder
-click 114
+$(drv_start)
+text IDC_FOLDER welcome.folder
+click IDC_BROWSE
 dialog "Browse for Folder"
 shot browse
-click 1
+click IDOK
 gone
 dialog Install
-text 115 browsed.folder
-$(drv_install clear | sed -n '/^click 6$/,$p')
+text IDC_FOLDER browsed.folder
+$(drv_begin)
+$(drv_progress)
+$(drv_finished clear)
 $(drv_probe installed)
 EOF
 )
