@@ -1,13 +1,13 @@
 #!/bin/sh
-# The first command of the README: installs what is missing, builds both
-# flavours, makes build/demo/TidewrightSetup.exe from the demo manifest and
+# The first command of the README: installs what is missing, builds what
+# the demo needs of both flavours (not the tests), makes build/demo/TidewrightSetup.exe from the demo manifest and
 # installs it under Wine. With --uninstall it runs the installed uninstaller
 # the same way (installing first when no earlier run left an install).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" --tools
 
 mkdir -p "$root/build/demo"
 # Tidewright.exe is a build output of the stub flavour; mksetup finds the
