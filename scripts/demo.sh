@@ -1,10 +1,19 @@
 #!/bin/sh
 # The first command of the README: installs what is missing, builds what
-# the demo needs of both flavours (not the tests), makes build/demo/TidewrightSetup.exe from the demo manifest and
-# installs it under Wine. With --uninstall it runs the installed uninstaller
-# the same way (installing first when no earlier run left an install).
+# the demo needs of both flavours (not the tests), makes
+# build/demo/TidewrightSetup.exe from the demo manifest and tries it under
+# Wine with scripts/try-setup.sh. With --uninstall it runs the installed
+# uninstaller the same way (installing first when no earlier run left an
+# install).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+case "${1:-}" in
+"" | --uninstall) ;;
+*)
+    echo "usage: $0 [--uninstall]" >&2
+    exit 2
+    ;;
+esac
 
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" --tools
@@ -17,7 +26,5 @@ mkdir -p "$root/build/demo"
     -o "$root/build/demo/TidewrightSetup.exe"
 echo "demo: built $root/build/demo/TidewrightSetup.exe"
 
-# Under Wine: in a window when $DISPLAY works, otherwise headless with the
-# end-to-end driver clicking through and a screenshot of each step.
-"$root/tests/e2e/demo_run.sh" "$root/build/demo/wine" "$root/build/host/builder/mksetup" \
-    "$root/build/stub" "$root/build/demo/TidewrightSetup.exe" ${1:+"$1"}
+exec "$root/scripts/try-setup.sh" --work "$root/build/demo/wine" \
+    "$root/build/demo/TidewrightSetup.exe" ${1:+"$1"}

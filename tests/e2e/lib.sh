@@ -48,6 +48,36 @@ e2e_make_pristine() {
     printf '%s' "$version" >"$stamp"
 }
 
+# e2e_read_config < JSON: what `mksetup config --json` printed, into CFG
+# (string and number fields, JSON escapes undone) and CFG_FILES (the file
+# list in install order).
+declare -A CFG
+CFG_FILES=()
+e2e_read_config() {
+    local line value in_list=""
+    local string_field='^ *"([a-z_]+)": "(.*)",?$' number_field='^ *"([a-z_]+)": (-?[0-9]+),?$'
+    local list_item='^ *"(.*)",?$'
+    CFG=()
+    CFG_FILES=()
+    while IFS= read -r line; do
+        if [ -n "$in_list" ]; then
+            if [[ $line =~ $list_item ]]; then
+                value=${BASH_REMATCH[1]//\\\"/\"}
+                CFG_FILES+=("${value//\\\\/\\}")
+            else
+                in_list=""
+            fi
+        elif [[ $line =~ ^\ *\"file_list\":\ \[$ ]]; then
+            in_list=yes
+        elif [[ $line =~ $string_field ]]; then
+            value=${BASH_REMATCH[2]//\\\"/\"}
+            CFG[${BASH_REMATCH[1]}]=${value//\\\\/\\}
+        elif [[ $line =~ $number_field ]]; then
+            CFG[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
+        fi
+    done
+}
+
 # e2e_begin NAME [SCREEN]: a fresh run directory with its own copy of the
 # pristine prefix, its own Xvfb (default 1024x768x24), and a trap that stops
 # both whatever happens. Sets RUN (the directory), WINEPREFIX, DISPLAY.

@@ -78,19 +78,9 @@ e2e_make_setups() {
 
 # Loads what a setup carries into CFG (the configuration fields), NAMES and
 # SOURCES (by file index), and the Windows paths every scenario uses.
-declare -A CFG
 e2e_load_product() {
     local product=$1 line key value
-    local string_field='^ *"([a-z_]+)": "(.*)",?$' number_field='^ *"([a-z_]+)": (-?[0-9]+),?$'
-    CFG=()
-    while IFS= read -r line; do
-        if [[ $line =~ $string_field ]]; then
-            value=${BASH_REMATCH[2]//\\\"/\"}
-            CFG[${BASH_REMATCH[1]}]=${value//\\\\/\\}
-        elif [[ $line =~ $number_field ]]; then
-            CFG[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
-        fi
-    done <"$SETUPS/$product.config"
+    e2e_read_config <"$SETUPS/$product.config"
     NAMES=()
     SOURCES=()
     while IFS=$'\t' read -r key value line; do
@@ -999,5 +989,89 @@ EOF
     changes=$(e2e_tree_changes before after)
     [ "$changes" = "> ./${parent:3}" ] || e2e_fail "left on C: besides the parent folder: $changes"
     expect_unregistered after
+    e2e_finish
+}
+
+# ---------------------------------------------------------------------------
+# scripts/try-setup.sh on a setup other than the demo: what it lists after an
+# install, after an uninstall that leaves a file the user added, and after a
+# fresh install and uninstall in one go.
+
+try_setup() {
+    PINEMARSH_HOST_DIR=$(dirname "$(dirname "$MKSETUP")") PINEMARSH_STUB_DIR=$STUB_DIR \
+        "$E2E_SOURCE/scripts/try-setup.sh" --work "$E2E_WORK" --headless "$@"
+}
+
+# expect_listing FILE LINE...: FILE holds these lines, in this order, and no others.
+expect_listing() {
+    local file=$1
+    shift
+    local want
+    want=$(printf '%s\n' "$@")
+    [ "$(cat "$file" 2>/dev/null)" = "$want" ] ||
+        e2e_fail "$file differs from what the install wrote: $(diff <(printf '%s\n' "$want") "$file")"
+}
+
+expect_shots() {
+    local dir=$1 want
+    shift
+    want=$(printf '%s\n' "$@")
+    [ "$(ls "$dir" 2>/dev/null)" = "$want" ] || e2e_fail "screenshots in $dir: $(ls "$dir" 2>&1 | tr '\n' ' ')"
+}
+
+scenario_try_setup() {
+    E2E_FAILURES=()
+    e2e_load_product soundings
+    local runs=$E2E_WORK/runs copies=$E2E_WORK/try_setup programs
+    local key="HKLM\\$UNINSTALL_KEY\\$PRODUCT"
+    rm -rf "$copies" "$runs/Soundings_Setup" "$runs/Soundings_Once"
+    mkdir -p "$copies"
+    cp "$SETUP_EXE" "$copies/Soundings Setup.exe"
+    cp "$SETUP_EXE" "$copies/Soundings Once.exe"
+    RUN=$runs/Soundings_Setup
+
+    try_setup "$copies/Soundings Setup.exe" >"$copies/install.out" ||
+        e2e_fail "try-setup.sh failed: $(cat "$copies/install.out")"
+    programs=$(sed -n 's/^  \(C:.*\)\\Soundings\\Charts\\Soundings.lnk -> .*/\1/p' "$RUN/installed.txt")
+    local installed="$RUN/prefix/drive_c/Program Files/${CFG[folder_name]}"
+    local lines=("Files (${#NAMES[@]}):") i order=()
+    # The uninstaller's size is whatever the stub made of itself.
+    order+=("$(file_path 0) ($(stat -c %s "$installed/${NAMES[0]}" 2>/dev/null) bytes)")
+    for i in "${!NAMES[@]}"; do
+        [ "$i" -gt 0 ] && order+=("$(file_path "$i") ($(stat -c %s "${SOURCES[i]}") bytes)")
+    done
+    # In the order of the Linux paths, as try-setup.sh lists them.
+    mapfile -t order < <(printf '%s\n' "${order[@]}" | tr '\\' / | LC_ALL=C sort | tr / '\\')
+    lines+=("${order[@]/#/  }")
+    lines+=("Shortcuts (3):"
+        "  $programs\\$MENU\\$UNINSTALL_LINK.lnk -> $FOLDER\\${NAMES[0]}"
+        "  $programs\\$MENU\\$PRODUCT Help.lnk -> $FOLDER\\$HELP_NAME"
+        "  $programs\\$MENU\\$PRODUCT.lnk -> $FOLDER\\$LAST_EXE"
+        "Registry ($key):"
+        "  DisplayName = $PRODUCT"
+        "  Publisher = Pinemarsh Digital Media"
+        "  UninstallString = \"$FOLDER\\${NAMES[0]}\""
+        "  URLInfoAbout = https://www.pinemarsh.example/")
+    [ -n "$programs" ] || e2e_fail "no program shortcut listed in $RUN/installed.txt"
+    expect_listing "$RUN/installed.txt" "${lines[@]}"
+    expect_shots "$RUN/shots" 01-welcome.bmp 02-installing.bmp 03-finished.bmp 04-program-started.bmp
+
+    # A file of the user's own survives the uninstall, with its folder.
+    printf 'mine\r\n' >"$installed/Mine.txt"
+    try_setup "$copies/Soundings Setup.exe" --uninstall >"$copies/uninstall.out" ||
+        e2e_fail "try-setup.sh --uninstall failed: $(cat "$copies/uninstall.out")"
+    expect_listing "$RUN/left.txt" "  $FOLDER\\" "  $FOLDER\\Mine.txt"
+    expect_shots "$RUN/shots" 01-welcome.bmp 02-installing.bmp 03-finished.bmp 04-program-started.bmp \
+        05-uninstall-welcome.bmp 06-uninstall-finished.bmp 07-uninstalled.bmp
+    grep -qxF "try-setup: left after the uninstall:" "$copies/uninstall.out" ||
+        e2e_fail "try-setup.sh --uninstall did not print what is left: $(cat "$copies/uninstall.out")"
+
+    # No earlier install: --uninstall installs first, then removes everything.
+    RUN=$runs/Soundings_Once
+    try_setup "$copies/Soundings Once.exe" --uninstall >"$copies/once.out" ||
+        e2e_fail "try-setup.sh --uninstall (fresh) failed: $(cat "$copies/once.out")"
+    expect_listing "$RUN/left.txt" "Nothing: every file, folder, shortcut and the uninstall key are gone."
+    [ "$(head -1 "$RUN/installed.txt" 2>/dev/null)" = "Files (${#NAMES[@]}):" ] ||
+        e2e_fail "the fresh run listed no install: $(cat "$RUN/installed.txt" 2>&1)"
     e2e_finish
 }
