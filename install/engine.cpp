@@ -142,26 +142,20 @@ DWORD InstallWorker(HWND dialog, const ConfigRecord* config)
     CopyText(productName, sizeof(productName), config->ProductName);
     char uninstallFormat[sizeof(config->UninstallShortcutFormat) + 1];
     CopyText(uninstallFormat, sizeof(uninstallFormat), config->UninstallShortcutFormat);
+    char arguments[sizeof(config->StartupArguments) + 1];
+    CopyText(arguments, sizeof(arguments), config->StartupArguments);
     // Shortcuts point at the files where they were installed, Samples included.
     for (int32_t i = 0; i < config->FileCount; i++) {
         const char* name = FileListName(config, i);
         if (!name) break;
         if (!BuildInstallPath(path, sizeof(path), InstallFolder, i, name)) continue;
-        ShortcutPlan plan[2];
-        int count = PlanFileShortcuts(plan, i, name, uninstallFormat, config->DesktopShortcut != 0);
+        ShortcutPlan plan[MAX_FILE_SHORTCUTS];
+        int count = PlanFileShortcuts(plan, i, name, productName, uninstallFormat, config->DesktopShortcut != 0,
+                                      arguments[0] != '|');
         for (int k = 0; k < count; k++)
-            CreateShortcut(config, path, productName, plan[k].nameFormat, 0, plan[k].place, plan[k].iconIndex);
+            CreateShortcut(config, path, &plan[k], plan[k].place == SHORTCUT_STARTUP ? arguments : 0);
     }
-
     WriteUninstallEntry(config, InstallFolder);
-
-    const char* mainProgram = FileListName(config, 1);
-    if (config->StartupArguments[0] != '|' && config->FileCount > 1 && mainProgram &&
-        BuildInstallPath(path, sizeof(path), InstallFolder, 1, mainProgram)) {
-        char arguments[sizeof(config->StartupArguments) + 1];
-        CopyText(arguments, sizeof(arguments), config->StartupArguments);
-        CreateShortcut(config, path, productName, "%s", arguments, SHORTCUT_STARTUP, 0);
-    }
     return 1;
 }
 

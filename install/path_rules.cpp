@@ -80,15 +80,35 @@ static int JoinInstallPath(char* out, int size, const char* folder, int index, c
     return Compose(out, size, folder, index >= SAMPLES_FIRST_INDEX ? "\\Samples\\" : "\\", name);
 }
 
-int PlanFileShortcuts(ShortcutPlan plan[2], int index, const char* name, const char* uninstallFormat, int desktop)
+// Adds a shortcut named by format (one "%s", filled with text) when that
+// gives a plain name.
+static int AddShortcut(ShortcutPlan* plan, const char* format, const char* text, int place, int iconIndex)
+{
+    if (!FormatShortcutName(plan->name, sizeof(plan->name), format, text)) return 0;
+    plan->place = place;
+    plan->iconIndex = iconIndex;
+    return 1;
+}
+
+int PlanFileShortcuts(ShortcutPlan plan[MAX_FILE_SHORTCUTS], int index, const char* name, const char* productName,
+                      const char* uninstallFormat, int desktop, int startup)
 {
     int n = 0;
     if (HasSuffixNoCase(name, ".exe")) {
-        plan[n++] = ShortcutPlan{index == 0 ? uninstallFormat : "%s", SHORTCUT_PROGRAMS, index == 0 ? 1 : 0};
-        if (index != 0 && desktop) plan[n++] = ShortcutPlan{"%s", SHORTCUT_DESKTOP, 0};
+        if (index == 0) return AddShortcut(&plan[0], uninstallFormat, productName, SHORTCUT_PROGRAMS, 1);
+        char stem[SHORTCUT_NAME_SIZE];
+        const char* title = productName;
+        if (index > 1) {
+            int length = (int)strlen(name) - 4;
+            CopyText(stem, length + 1 < (int)sizeof(stem) ? length + 1 : (int)sizeof(stem), name);
+            title = stem;
+        }
+        n += AddShortcut(&plan[n], "%s", title, SHORTCUT_PROGRAMS, 0);
+        if (desktop) n += AddShortcut(&plan[n], "%s", title, SHORTCUT_DESKTOP, 0);
     } else if (HasSuffixNoCase(name, ".hlp") || HasSuffixNoCase(name, ".chm")) {
-        plan[n++] = ShortcutPlan{"%s Help", SHORTCUT_PROGRAMS, 0};
+        n += AddShortcut(&plan[n], "%s Help", productName, SHORTCUT_PROGRAMS, 0);
     }
+    if (startup && index == 1) n += AddShortcut(&plan[n], "%s", productName, SHORTCUT_STARTUP, 0);
     return n;
 }
 

@@ -54,20 +54,26 @@ int BuildQuotedFilePath(char* out, int size, const char* folder, const char* nam
 // the product name is not a plain key name, so that no other key is named.
 int BuildUninstallKey(char* out, int size, const char* productName);
 
-// One shortcut that a file gets: its name format (filled with the product
-// name), where it goes, and which of the target's icons it shows.
+// One shortcut that a file gets: its name (without ".lnk"), where it goes,
+// which of the target's icons it shows.
 struct ShortcutPlan {
-    const char* nameFormat;
+    char name[SHORTCUT_NAME_SIZE];
     int place;
     int iconIndex;
 };
+const int MAX_FILE_SHORTCUTS = 3;
 
-// The shortcuts of file index with name, so that install and removal agree:
-// every ".exe" gets a Programs shortcut (file 0, the uninstaller, named by
-// uninstallFormat and showing the uninstall icon, number 1; the others
-// named by the product name, and with desktop a Desktop one too); a ".hlp" or ".chm" gets "<product> Help". Fills plan
-// and returns how many (0 to 2).
-int PlanFileShortcuts(ShortcutPlan plan[2], int index, const char* name, const char* uninstallFormat, int desktop);
+// The shortcuts of file index with name, so that install and removal agree.
+// Every ".exe" gets a Programs shortcut: file 0, the uninstaller, named by
+// uninstallFormat and showing the uninstall icon (number 1); file 1, the
+// main program, named after the product; any other program after its own
+// file name without the extension, so that no two collide. With desktop,
+// the programs but the uninstaller get a Desktop shortcut of the same name.
+// A ".hlp" or ".chm" gets "<product> Help". With startup, file 1 gets a
+// Startup shortcut named after the product. A shortcut whose name would not
+// be a plain file name is left out. Fills plan, returns how many (0 to 3).
+int PlanFileShortcuts(ShortcutPlan plan[MAX_FILE_SHORTCUTS], int index, const char* name, const char* productName,
+                      const char* uninstallFormat, int desktop, int startup);
 
 // Formats a shortcut name from a format with at most one "%s" ("%%" gives
 // "%", other "%" are copied as they are) and text, cut to size - 1 chars.

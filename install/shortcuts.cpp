@@ -68,20 +68,17 @@ int ReadShellFolder(int place, char* base)
     return base[0] ? 1 : 0;
 }
 
-int CreateShortcut(const ConfigRecord* config, const char* target, const char* text, const char* nameFormat,
-                   const char* arguments, int place, int iconIndex)
+int CreateShortcut(const ConfigRecord* config, const char* target, const ShortcutPlan* plan, const char* arguments)
 {
     int result = 0;
-    char name[SHORTCUT_NAME_SIZE];
     char base[SHELL_FOLDER_SIZE];
     char path[SHORTCUT_PATH_SIZE];
     int folderEnd, subFolderEnd;
-    int found = ReadShellFolder(place, base);
+    int found = ReadShellFolder(plan->place, base);
     if (found < 0) {
         result = 1;
-    } else if (found > 0 && FormatShortcutName(name, sizeof(name), nameFormat, text) &&
-               BuildShortcutPath(path, sizeof(path), base, place, config->FolderName, config->SubFolderName, name,
-                                 &folderEnd, &subFolderEnd)) {
+    } else if (found > 0 && BuildShortcutPath(path, sizeof(path), base, plan->place, config->FolderName,
+                                              config->SubFolderName, plan->name, &folderEnd, &subFolderEnd)) {
         if (arguments && !arguments[0]) arguments = 0;
         if (folderEnd) {
             char folder[SHORTCUT_PATH_SIZE];
@@ -92,7 +89,7 @@ int CreateShortcut(const ConfigRecord* config, const char* target, const char* t
                 CreateDirectoryA(folder, 0);
             }
         }
-        result = SUCCEEDED(CreateShellLink(target, path, name, arguments, iconIndex)) ? 1 : 0;
+        result = SUCCEEDED(CreateShellLink(target, path, plan->name, arguments, plan->iconIndex)) ? 1 : 0;
     }
     return result;
 }

@@ -4,6 +4,7 @@
 #ifndef PINEMARSH_INSTALL_SHORTCUTS_H
 #define PINEMARSH_INSTALL_SHORTCUTS_H
 
+#include "install/path_rules.h"
 #include "setup/config_block.h"
 
 // Reads the Shell Folders value for place (SHORTCUT_PROGRAMS, _STARTUP,
@@ -12,12 +13,9 @@
 // the value is missing or unreadable, 1 with base filled.
 int ReadShellFolder(int place, char* base);
 
-// Makes the shortcut named nameFormat with text (cut to 31 chars) in place
-// (Programs: in config's Start-menu folders), pointing at target with
-// arguments (null or empty: none) and showing the target's icon number
-// iconIndex. Returns 1 on success or when there is no Shell Folders key, 0
-// when nothing was saved.
-int CreateShortcut(const ConfigRecord* config, const char* target, const char* text, const char* nameFormat,
-                   const char* arguments, int place, int iconIndex);
+// Makes the shortcut plan says (Programs: in config's Start-menu folders),
+// pointing at target with arguments (null or empty: none). Returns 1 on
+// success or when there is no Shell Folders key, 0 when nothing was saved.
+int CreateShortcut(const ConfigRecord* config, const char* target, const ShortcutPlan* plan, const char* arguments);
 
 #endif

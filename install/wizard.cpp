@@ -175,8 +175,8 @@ INT_PTR CALLBACK FinishedDialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     case WM_INITDIALOG: {
         Config = (const ConfigRecord*)lParam;
         char text[MESSAGE_TEXT_SIZE];
-        FormatFinishedText(text, sizeof(text), Config->ProductName, Config->ProductVersion,
-                           Config->SamplesNoun, InstallFolder);
+        FormatFinishedText(text, sizeof(text), Config->ProductName, Config->ProductVersion, Config->SamplesNoun,
+                           InstallFolder, Config->FolderName, Config->SubFolderName);
         SetDlgItemTextA(dialog, IDC_MESSAGE, text);
         InstallState.RunFlag = 1;
         char run[64];

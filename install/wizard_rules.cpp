@@ -29,7 +29,7 @@ void FormatWelcomeText(char* out, int size, const char* product, const char* ver
 }
 
 void FormatFinishedText(char* out, int size, const char* product, const char* version, const char* samplesNoun,
-                        const char* installFolder)
+                        const char* installFolder, const char* menuFolder, const char* menuSubFolder)
 {
     char samples[192] = "";
     if (samplesNoun[0]) {
@@ -45,7 +45,13 @@ void FormatFinishedText(char* out, int size, const char* product, const char* ve
     AppendText(out, size, version);
     AppendText(out, size, " is now installed on your computer!\n\n");
     AppendText(out, size, product);
-    AppendText(out, size, " is accessible through the Start Menu, under Pinemarsh.\n\n");
+    AppendText(out, size, " is accessible through the Start Menu, under ");
+    AppendText(out, size, menuFolder);
+    if (menuSubFolder[0]) {
+        AppendText(out, size, "\\");
+        AppendText(out, size, menuSubFolder);
+    }
+    AppendText(out, size, ".\n\n");
     AppendText(out, size, samples);
     AppendText(out, size, "Click Finish.");
 }

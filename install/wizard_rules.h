@@ -13,10 +13,12 @@ const int WELCOME_TEXT_SIZE = 1024;
 // "Welcome to the <product> setup program. ... in the following directory:"
 void FormatWelcomeText(char* out, int size, const char* product, const char* version);
 
-// "Setup is complete and ..." with the samples sentence when samplesNoun is
-// not empty. The samples sentence itself is held to 191 characters.
+// "Setup is complete and ..." naming the Start-menu folder the shortcuts
+// are in (menuFolder, or "menuFolder\menuSubFolder"), with the samples
+// sentence when samplesNoun is not empty. The samples sentence itself is
+// held to 191 characters.
 void FormatFinishedText(char* out, int size, const char* product, const char* version, const char* samplesNoun,
-                        const char* installFolder);
+                        const char* installFolder, const char* menuFolder, const char* menuSubFolder);
 
 // Where the folder browser opens: the parent of installFolder when its last
 // component is folderName (ignoring case); a drive's root keeps its

@@ -21,17 +21,16 @@ void LocateInstallFolder()
     lstrcpyA(InstallFolder, own);
 }
 
-// Deletes the shortcut named nameFormat with text in place (and, for
-// Programs, config's Start-menu folders once they are empty).
-void DeleteShortcut(const ConfigRecord* config, const char* nameFormat, const char* text, int place)
+// Deletes the shortcut plan says (and, for Programs, config's Start-menu
+// folders once they are empty).
+void DeleteShortcut(const ConfigRecord* config, const ShortcutPlan* plan)
 {
-    char name[SHORTCUT_NAME_SIZE];
     char base[SHELL_FOLDER_SIZE];
     char path[SHORTCUT_PATH_SIZE];
     int folderEnd, subFolderEnd;
-    if (ReadShellFolder(place, base) <= 0 || !FormatShortcutName(name, sizeof(name), nameFormat, text) ||
-        !BuildShortcutPath(path, sizeof(path), base, place, config->FolderName, config->SubFolderName, name,
-                           &folderEnd, &subFolderEnd))
+    if (ReadShellFolder(plan->place, base) <= 0 ||
+        !BuildShortcutPath(path, sizeof(path), base, plan->place, config->FolderName, config->SubFolderName,
+                           plan->name, &folderEnd, &subFolderEnd))
         return;
     DeleteFileA(path);
     if (subFolderEnd) {
@@ -81,13 +80,12 @@ void RemoveInstallation(const ConfigRecord* config)
         const char* name = FileListName(config, i);
         if (!name) break;
         // Only a value of exactly 1 takes the Desktop shortcut away.
-        ShortcutPlan plan[2];
-        int count = PlanFileShortcuts(plan, i, name, uninstallFormat, config->DesktopShortcut == 1);
-        for (int k = 0; k < count; k++) DeleteShortcut(config, plan[k].nameFormat, productName, plan[k].place);
+        ShortcutPlan plan[MAX_FILE_SHORTCUTS];
+        int count = PlanFileShortcuts(plan, i, name, productName, uninstallFormat, config->DesktopShortcut == 1,
+                                      config->StartupArguments[0] != '|');
+        for (int k = 0; k < count; k++) DeleteShortcut(config, &plan[k]);
     }
 
     char keyPath[UNINSTALL_KEY_SIZE];
     if (BuildUninstallKey(keyPath, sizeof(keyPath), productName)) RegDeleteKeyA(HKEY_LOCAL_MACHINE, keyPath);
-
-    if (config->StartupArguments[0] != '|') DeleteShortcut(config, "%s", productName, SHORTCUT_STARTUP);
 }

@@ -73,7 +73,8 @@ e2e_make_setups() {
     mkdir -p "$SETUPS"
     e2e_make_soundings_data "$SETUPS/data"
     e2e_build_setup demo "$E2E_SOURCE/examples/demo/tidewright.toml" "$STUB_DIR/examples/demo" &&
-        e2e_build_setup soundings "$E2E_HERE/manifests/soundings.toml" "$SETUPS/data" "$STUB_DIR/examples/demo"
+        e2e_build_setup soundings "$E2E_HERE/manifests/soundings.toml" "$SETUPS/data" "$STUB_DIR/examples/demo" &&
+        e2e_build_setup chartroom "$E2E_HERE/manifests/chartroom.toml" "$STUB_DIR/examples/demo"
 }
 
 # Loads what a setup carries into CFG (the configuration fields), NAMES and
@@ -98,12 +99,10 @@ e2e_load_product() {
     uninstall=${uninstall/\%s/$PRODUCT}
     UNINSTALL_LINK=${uninstall//%%/%}
     HELP_NAME=""
-    LAST_EXE=""
     local i
     for i in "${!NAMES[@]}"; do
         case "${NAMES[i],,}" in
         *.hlp | *.chm) HELP_NAME=${NAMES[i]} ;;
-        *.exe) [ "$i" -gt 0 ] && LAST_EXE=${NAMES[i]} ;;
         esac
     done
 }
@@ -268,16 +267,21 @@ expect_welcome() {
     expect welcome.folder "$FOLDER"
 }
 
-expect_finished() {
+# The finished dialog names the Start-menu folder the shortcuts are in.
+expect_finished_text() {
     local samples=""
     [ -n "${CFG[samples_noun]}" ] && samples="Some ${CFG[samples_noun]} can be found in $FOLDER\\Samples\\n\\n"
+    expect finished.text "Setup is complete and $PRODUCT V${CFG[product_version]} is now installed on your computer!\\n\\n$PRODUCT is accessible through the Start Menu, under $MENU.\\n\\n${samples}Click Finish."
+}
+
+expect_finished() {
     expect progress.caption "${CFG[progress_caption_format]/\%s/$PRODUCT}"
     expect progress.high "${CFG[total_bytes]}"
     # The furthest and the last position the bar was given, as its thread
     # handled them (what the driver could read in passing is only reported).
     expect progress.given "${CFG[total_bytes]}"
     expect progress.last "${CFG[total_bytes]}"
-    expect finished.text "Setup is complete and $PRODUCT V${CFG[product_version]} is now installed on your computer!\\n\\n$PRODUCT is accessible through the Start Menu, under Pinemarsh.\\n\\n${samples}Click Finish."
+    expect_finished_text
     expect finished.box "Run $PRODUCT"
     expect finished.checked 1
     expect finished.dialogs 1
@@ -331,7 +335,7 @@ expect_registered() {
     expect "$p.URLInfoAbout.present" 1
     expect_link "$p.link.uninstall" "$FOLDER\\${NAMES[0]}" "" 1
     expect "$p.link.uninstall.desc" "$UNINSTALL_LINK"
-    expect_link "$p.link.program" "$FOLDER\\$LAST_EXE" "" default
+    expect_link "$p.link.program" "$FOLDER\\${NAMES[1]}" "" default
     expect "$p.link.program.desc" "$PRODUCT"
     if [ -n "$HELP_NAME" ]; then
         expect_link "$p.link.help" "$FOLDER\\$HELP_NAME" "" default
@@ -339,7 +343,7 @@ expect_registered() {
         expect "$p.link.help.present" 0
     fi
     if [ "${CFG[desktop_shortcut]}" != 0 ]; then
-        expect_link "$p.link.desktop" "$FOLDER\\$LAST_EXE" "" default
+        expect_link "$p.link.desktop" "$FOLDER\\${NAMES[1]}" "" default
     else
         expect "$p.link.desktop.present" 0
     fi
@@ -748,6 +752,39 @@ EOF
 > ./Program Files/${CFG[folder_name]}/${NAMES[3]}" ] ||
         e2e_fail "after the rollback C: should hold only the locked file; changes: $changes"
     expect_unregistered after
+    e2e_finish
+}
+
+# Two programs: the main one keeps the product-named shortcuts, the second
+# gets its own, named after its file; the uninstaller removes all of them.
+scenario_install_two_programs() {
+    e2e_begin install_two_programs
+    e2e_load_product chartroom
+    e2e_snapshot before
+    local tool=${NAMES[2]%.exe} script
+    script=$(e2e_script programs <<EOF
+$(drv_install clear)
+$(drv_probe after)
+link "\${Programs}\\\${MENU}\\$tool.lnk" after.link.tool
+link "\${Desktop}\\$tool.lnk" after.link.tool_desktop
+$(drv_remove)
+wait_absent "\${FOLDER}"
+$(drv_probe gone)
+link "\${Programs}\\\${MENU}\\$tool.lnk" gone.link.tool
+link "\${Desktop}\\$tool.lnk" gone.link.tool_desktop
+EOF
+)
+    e2e_drive "$script"
+    expect_finished_text
+    expect_registered after
+    expect_link after.link.tool "$(file_path 2)" "" default
+    expect after.link.tool.desc "$tool"
+    expect_link after.link.tool_desktop "$(file_path 2)" "" default
+    expect remove.exit 0
+    expect_unregistered gone
+    expect gone.link.tool.present 0
+    expect gone.link.tool_desktop.present 0
+    expect_tree_unchanged before after
     e2e_finish
 }
 

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -245,27 +246,49 @@ TEST(PathRules, ShortcutPlanPerFile)
     struct Case {
         int index;
         const char* name;
-        int desktop;
-        std::string plan;   // "format@place#icon" for each shortcut, in order
+        int desktop, startup;
+        std::string plan;   // "name@place#icon" for each shortcut, in order
     } cases[] = {
-        {0, "Uninst.exe", 1, "Uninstall %s@0#1"},
-        {1, "Main.exe", 0, "%s@0#0"},
-        {1, "Main.exe", 1, "%s@0#0 %s@2#0"},
-        {4, "Tool.EXE", 1, "%s@0#0 %s@2#0"},
-        {2, "Manual.hlp", 1, "%s Help@0#0"},
-        {11, "Guide.CHM", 0, "%s Help@0#0"},
-        {3, "Readme.txt", 1, ""},
-        {5, "exe", 1, ""},
+        {0, "Uninst.exe", 1, 1, "Uninstall Tidewright@0#1"},
+        {1, "Main.exe", 0, 0, "Tidewright@0#0"},
+        {1, "Main.exe", 1, 0, "Tidewright@0#0 Tidewright@2#0"},
+        {1, "Main.exe", 1, 1, "Tidewright@0#0 Tidewright@2#0 Tidewright@1#0"},
+        // Further programs are named after their own file, so that none
+        // replaces the main program's shortcuts.
+        {4, "Tool.EXE", 1, 1, "Tool@0#0 Tool@2#0"},
+        {2, "Tide.Chart.exe", 0, 0, "Tide.Chart@0#0"},
+        {12, "An extraordinarily long program name.exe", 0, 0, "An extraordinarily long program@0#0"},
+        {3, ".exe", 1, 0, ""},
+        {2, "Manual.hlp", 1, 1, "Tidewright Help@0#0"},
+        {11, "Guide.CHM", 0, 0, "Tidewright Help@0#0"},
+        {1, "Tidewright.dat", 1, 1, "Tidewright@1#0"},
+        {3, "Readme.txt", 1, 1, ""},
+        {5, "exe", 1, 0, ""},
     };
     for (const Case& c : cases) {
-        ShortcutPlan plan[2];
-        int count = PlanFileShortcuts(plan, c.index, c.name, "Uninstall %s", c.desktop);
+        ShortcutPlan plan[MAX_FILE_SHORTCUTS];
+        int count = PlanFileShortcuts(plan, c.index, c.name, "Tidewright", "Uninstall %s", c.desktop, c.startup);
         std::string got;
         for (int k = 0; k < count; k++)
-            got += (k ? " " : "") + std::string(plan[k].nameFormat) + "@" + std::to_string(plan[k].place) + "#" +
+            got += (k ? " " : "") + std::string(plan[k].name) + "@" + std::to_string(plan[k].place) + "#" +
                    std::to_string(plan[k].iconIndex);
         EXPECT_EQ(got, c.plan) << c.index << " " << c.name;
     }
+}
+
+// A product's shortcuts never share a name and a place, whatever its list.
+TEST(PathRules, ShortcutsOfTwoProgramsDoNotCollide)
+{
+    const char* names[] = {"Uninst.exe", "Tidewright.exe", "Tidewright.hlp", "Tidechart.exe", "Readme.txt"};
+    std::set<std::string> seen;
+    for (int i = 0; i < 5; i++) {
+        ShortcutPlan plan[MAX_FILE_SHORTCUTS];
+        int count = PlanFileShortcuts(plan, i, names[i], "Tidewright", "Uninstall %s", 1, 1);
+        for (int k = 0; k < count; k++)
+            EXPECT_TRUE(seen.insert(std::string(plan[k].name) + "@" + std::to_string(plan[k].place)).second)
+                << names[i] << " takes " << plan[k].name;
+    }
+    EXPECT_EQ(seen.size(), 7u);
 }
 
 TEST(PathRules, HelpSideFiles)

@@ -21,15 +21,40 @@ TEST(WizardRules, WelcomeText)
 TEST(WizardRules, FinishedTextWithAndWithoutSamples)
 {
     char text[512];
-    FormatFinishedText(text, sizeof(text), "Tidewright", "1.2", "tide tables", "C:\\Program Files\\Tidewright");
+    FormatFinishedText(text, sizeof(text), "Tidewright", "1.2", "tide tables", "C:\\Program Files\\Tidewright",
+                       "Pinemarsh", "");
     EXPECT_STREQ("Setup is complete and Tidewright V1.2 is now installed on your computer!\n\nTidewright is "
                  "accessible through the Start Menu, under Pinemarsh.\n\nSome tide tables can be found in "
                  "C:\\Program Files\\Tidewright\\Samples\n\nClick Finish.",
                  text);
-    FormatFinishedText(text, sizeof(text), "Tidewright", "1.2", "", "C:\\Program Files\\Tidewright");
+    FormatFinishedText(text, sizeof(text), "Tidewright", "1.2", "", "C:\\Program Files\\Tidewright", "Pinemarsh", "");
     EXPECT_STREQ("Setup is complete and Tidewright V1.2 is now installed on your computer!\n\nTidewright is "
                  "accessible through the Start Menu, under Pinemarsh.\n\nClick Finish.",
                  text);
+}
+
+// The text names the Start-menu folder the shortcuts are really in.
+TEST(WizardRules, FinishedTextNamesTheStartMenuFolder)
+{
+    struct Case {
+        const char* folder;
+        const char* subFolder;
+        const char* under;
+    } cases[] = {
+        {"Pinemarsh", "", "under Pinemarsh."},
+        {"Tidewright", "", "under Tidewright."},
+        {"Soundings", "Tools", "under Soundings\\Tools."},
+        {"Ebb & Flow", "Charts 2", "under Ebb & Flow\\Charts 2."},
+    };
+    for (const Case& c : cases) {
+        char text[512];
+        FormatFinishedText(text, sizeof(text), "Tidewright", "1.2", "", "C:\\T", c.folder, c.subFolder);
+        EXPECT_EQ(std::string("Setup is complete and Tidewright V1.2 is now installed on your computer!\n\n"
+                              "Tidewright is accessible through the Start Menu, ") +
+                      c.under + "\n\nClick Finish.",
+                  text)
+            << c.folder << " " << c.subFolder;
+    }
 }
 
 TEST(WizardRules, LongFolderCutsTheSamplesSentenceNotTheBuffer)
@@ -38,7 +63,7 @@ TEST(WizardRules, LongFolderCutsTheSamplesSentenceNotTheBuffer)
     char text[512];
     memset(text, 'x', sizeof(text));
     FormatFinishedText(text, sizeof(text), std::string(31, 'P').c_str(), "1234567", std::string(39, 'n').c_str(),
-                       folder.c_str());
+                       folder.c_str(), "Pinemarsh", "");
     ASSERT_LT(strlen(text), sizeof(text));
     std::string s = text;
     EXPECT_EQ("Click Finish.", s.substr(s.size() - 13));
