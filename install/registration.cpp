@@ -39,3 +39,23 @@ int WriteUninstallEntry(const ConfigRecord* config, const char* folder)
     SetMachineString(keyPath, "Publisher", PUBLISHER_NAME);
     return SetMachineString(keyPath, "URLInfoAbout", PUBLISHER_URL);
 }
+
+int ReadUninstallCommand(const ConfigRecord* config, char* out, int size)
+{
+    out[0] = 0;
+    char keyPath[UNINSTALL_KEY_SIZE];
+    if (!BuildUninstallKey(keyPath, sizeof(keyPath), config->ProductName)) return 0;
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return 0;
+    DWORD type = 0;
+    DWORD length = size - 1;
+    LONG status = RegQueryValueExA(key, "UninstallString", 0, &type, (BYTE*)out, &length);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) {
+        out[0] = 0;
+        // A value too long for out is there, and names no program of ours.
+        return status == ERROR_MORE_DATA;
+    }
+    out[length] = 0;   // a stored value need not end with its NUL
+    return 1;
+}

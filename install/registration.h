@@ -11,4 +11,9 @@
 // cannot name a key.
 int WriteUninstallEntry(const ConfigRecord* config, const char* folder);
 
+// Reads the "UninstallString" of config's product into out (size chars).
+// Returns 1 when the value exists (out is empty when it is too long to be
+// read), 0 when there is none.
+int ReadUninstallCommand(const ConfigRecord* config, char* out, int size);
+
 #endif

@@ -4,6 +4,8 @@
 #ifndef PINEMARSH_SETUP_ENTRY_NAMES_H
 #define PINEMARSH_SETUP_ENTRY_NAMES_H
 
+#include "text/text.h"
+
 // The configured stub image: install mode writes it out as the uninstaller.
 inline constexpr const char MAIN_ENTRY_NAME[] = "MAIN";
 
@@ -14,6 +16,20 @@ const int FILE_ENTRY_NAME_SIZE = 16;
 // The publisher's settings beyond the configuration block (settings_entry.h);
 // carried only by setups built with such settings.
 inline constexpr const char SETTINGS_ENTRY_NAME[] = "SETTINGS";
+
+// Whether the name field of a directory record (width bytes, NUL-ended or
+// full) is "File<digits>", ignoring the case of the prefix: the entry of
+// one of the product's files.
+inline int IsFileEntryName(const char* field, int width)
+{
+    int n = 0;
+    for (const char* p = FILE_ENTRY_PREFIX; *p; p++, n++)
+        if (n >= width || LowerAscii(field[n]) != LowerAscii(*p)) return 0;
+    int digits = 0;
+    for (; n < width && field[n]; n++, digits++)
+        if (field[n] < '0' || field[n] > '9') return 0;
+    return digits > 0;
+}
 
 const int IMAGE_ENTRY_COUNT = 8;
 

@@ -2,7 +2,10 @@
 // confirmation, the removal, a finish note and the self-deletion.
 #include <windows.h>
 
+#include "install/path_rules.h"
+#include "install/registration.h"
 #include "install/wizard_rules.h"
+#include "platform/file.h"
 #include "resources/resource.h"
 #include "setup/modes.h"
 #include "ui/background.h"
@@ -71,6 +74,22 @@ INT_PTR CALLBACK UninstallFinishedDlgProc(HWND dialog, UINT message, WPARAM wPar
     return FALSE;
 }
 
+// An uninstaller that is not the one the product's uninstall entry names
+// (a copy, or another product's under the same name) removes nothing: its
+// folder may be anyone's.
+int IsRegisteredUninstaller(HWND window)
+{
+    char command[INSTALL_FOLDER_SIZE];
+    char own[FILE_PATH_SIZE];
+    if (!ReadUninstallCommand(&ConfigBlock, command, sizeof(command)) || !OwnProgramPath(own, sizeof(own)) ||
+        CommandStartsProgram(command, own))
+        return 1;
+    char text[MESSAGE_TEXT_SIZE];
+    FormatForeignUninstallerText(text, sizeof(text), ConfigBlock.ProductName, command);
+    MessageBoxA(window, text, "Uninstall", MB_OK | MB_ICONSTOP);
+    return 0;
+}
+
 void RunUninstallStep(HWND window, int step)
 {
     switch (step) {
@@ -78,6 +97,10 @@ void RunUninstallStep(HWND window, int step)
         DestroyWindow(window);
         break;
     case UNINSTALL_STEP_ASK: {
+        if (!IsRegisteredUninstaller(window)) {
+            ScheduleUninstallStep(UNINSTALL_STEP_CLOSE);
+            break;
+        }
         INT_PTR answer = DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(IDD_UNINSTALL_WELCOME), window,
                                          UninstallWelcomeDlgProc, 0);
         ScheduleUninstallStep(answer == 1 ? UNINSTALL_STEP_REMOVE : UNINSTALL_STEP_CLOSE);

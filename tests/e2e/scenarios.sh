@@ -789,6 +789,119 @@ EOF
 }
 
 # ---------------------------------------------------------------------------
+# The mode comes from what a program carries, not from where it lies.
+
+DOWNLOADS='C:\Downloads for uninstalling'
+
+# The user's own files in the downloads folder, named like the product's.
+drv_user_files() {
+    cat <<EOF
+mkdir "$DOWNLOADS"
+write "$DOWNLOADS\\${NAMES[3]}" "the user's own ${NAMES[3]}"
+write "$DOWNLOADS\\${NAMES[1]}" "the user's own ${NAMES[1]}"
+copy Z:\\setup.exe "$DOWNLOADS\\${PRODUCT}Setup.exe"
+EOF
+}
+
+expect_user_files() {
+    local i unix
+    for i in 1 3; do
+        unix=$(e2e_unix "$DOWNLOADS\\${NAMES[i]}")
+        [ "$(cat "$unix" 2>/dev/null)" = "the user's own ${NAMES[i]}" ] ||
+            e2e_fail "the user's ${NAMES[i]} in the downloads folder did not survive"
+    done
+    expect_present "$DOWNLOADS\\${PRODUCT}Setup.exe"
+}
+
+# A setup saved in a folder whose name contains "uninst" installs, and the
+# user's files beside it survive.
+scenario_mode_setup_in_uninst_folder() {
+    e2e_begin mode_setup_in_uninst_folder
+    e2e_load_product demo
+    local script
+    script=$(e2e_script downloads <<EOF
+$(drv_user_files)
+start "$DOWNLOADS\\${PRODUCT}Setup.exe" "$DOWNLOADS"
+$(drv_install clear | sed 1d)
+$(drv_probe after)
+EOF
+)
+    e2e_drive "$script"
+    expect_welcome
+    expect_finished
+    expect_files_installed
+    expect_registered after
+    expect_user_files
+    e2e_finish
+}
+
+# The same setup cut short: it cannot read its archive and its own name has
+# no "uninst", so it says it is truncated and removes nothing.
+scenario_mode_truncated_in_uninst_folder() {
+    e2e_begin mode_truncated_in_uninst_folder
+    e2e_load_product demo
+    local script
+    script=$(e2e_script downloads <<EOF
+$(drv_user_files)
+start "$DOWNLOADS\\${PRODUCT}Setup.exe" "$DOWNLOADS"
+msgbox
+caption message.caption
+msgtext message.text
+click 1
+wait_exit exit
+$(drv_probe after)
+EOF
+)
+    truncate -s -1 "$RUN/setup.exe"
+    e2e_snapshot before
+    e2e_drive "$script"
+    expect message.caption "Install"
+    expect message.text "This setup program is truncated.  It's most likely that the download wasn't fully completed.  Please get a new copy."
+    expect exit 0
+    expect_user_files
+    expect_unregistered after
+    e2e_finish
+}
+
+# A copy of the uninstaller elsewhere is not the registered one: it says so
+# and removes nothing, neither beside itself nor the real installation.
+scenario_mode_foreign_uninstaller() {
+    e2e_begin mode_foreign_uninstaller
+    e2e_load_product demo
+    local script
+    script=$(e2e_script foreign <<EOF
+$(drv_install clear)
+mkdir "$DOWNLOADS"
+write "$DOWNLOADS\\${NAMES[3]}" "the user's own ${NAMES[3]}"
+write "$DOWNLOADS\\${NAMES[1]}" "the user's own ${NAMES[1]}"
+copy "\${FOLDER}\\\${UNINST}" "$DOWNLOADS\\${PRODUCT}Setup.exe"
+copy "\${FOLDER}\\\${UNINST}" "$DOWNLOADS\\\${UNINST}"
+start "$DOWNLOADS\\\${UNINST}" "$DOWNLOADS"
+msgbox
+caption message.caption
+msgtext message.text
+dialogs message.dialogs
+click 1
+wait_exit exit
+sleep 500
+exists C:\\DelUS.bat batch_file
+$(drv_probe after)
+EOF
+)
+    e2e_drive "$script"
+    expect message.caption "Uninstall"
+    expect message.text "This uninstall program is not the one registered for $PRODUCT, which is\\n\\n\"$FOLDER\\${NAMES[0]}\"\\n\\nNothing has been removed. Please use that one, or Add/Remove Programs."
+    expect message.dialogs 1
+    expect exit 0
+    expect batch_file 0
+    expect_files_installed
+    expect_registered after
+    expect_user_files
+    expect_present "$DOWNLOADS\\${NAMES[0]}"
+    e2e_finish
+}
+
+# ---------------------------------------------------------------------------
 # Damaged setup programs, made from the demo by damage_setup (the cases of
 # tests/builder/damage_cases.cpp). Never a crash dialog, never "Setup is
 # complete" over damaged data.
