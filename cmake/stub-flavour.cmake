@@ -15,6 +15,6 @@ add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--gc-sections -s -
 add_library(pinemarsh_core STATIC ${PINEMARSH_CORE_SOURCES} platform/file_win32.cpp)
 target_include_directories(pinemarsh_core PUBLIC ${CMAKE_SOURCE_DIR})
 
-foreach(dir setup examples/demo tests/e2e)
+foreach(dir setup examples/demo tests/e2e bench)
     include(${CMAKE_SOURCE_DIR}/${dir}/win32.cmake)
 endforeach()

@@ -1,0 +1,3 @@
+# Benchmarks' helper under Wine: times a program from inside Wine
+# (bench/compare_nsis.sh runs it).
+add_executable(bench_timer ${CMAKE_CURRENT_LIST_DIR}/bench_timer.cpp)
