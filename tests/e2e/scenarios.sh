@@ -1196,7 +1196,7 @@ scenario_try_setup() {
     lines+=("Shortcuts (3):"
         "  $programs\\$MENU\\$UNINSTALL_LINK.lnk -> $FOLDER\\${NAMES[0]}"
         "  $programs\\$MENU\\$PRODUCT Help.lnk -> $FOLDER\\$HELP_NAME"
-        "  $programs\\$MENU\\$PRODUCT.lnk -> $FOLDER\\$LAST_EXE"
+        "  $programs\\$MENU\\$PRODUCT.lnk -> $FOLDER\\${NAMES[1]}"
         "Registry ($key):"
         "  DisplayName = $PRODUCT"
         "  Publisher = Pinemarsh Digital Media"
