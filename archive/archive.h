@@ -19,14 +19,21 @@
 // compressed (an LZHUF stream, never XORed), and value entries, whose up
 // to 16 bytes of data lie inside the record itself from offset 23.
 //
-// All state is process-wide: one read archive (ArchiveOpen) and one write
-// archive (ArchiveCreate), each with its own directory buffer. Results are
-// 1 for success and 0 for failure, or INVALID_FILE_HANDLE for handles.
+// State lives in caller-owned ArchiveReader and ArchiveWriter records, so
+// that two readers opened on the same file can extract entries on two
+// threads at once (opening deciphers the trailer with the process-wide
+// cipher, so opens must not overlap). An all-zero record is a closed one:
+// static instances need no initialiser. The classic entry points (ArchiveOpen,
+// ArchiveExtractToFile, ArchiveCreate, ...) work on one default reader and one
+// default writer. Results are 1 for success and 0 for failure, or
+// INVALID_FILE_HANDLE for handles; every failure leaves its cause in the
+// record's result.
 #ifndef PINEMARSH_ARCHIVE_ARCHIVE_H
 #define PINEMARSH_ARCHIVE_ARCHIVE_H
 
 #include <stdint.h>
 
+#include "lzhuf/lzhuf.h"
 #include "platform/file.h"
 
 const int ARCHIVE_MAX_RECORDS = 32;
@@ -61,99 +68,154 @@ static_assert(sizeof(DirRecord) == DIR_RECORD_SIZE, "directory record layout");
 const int FIND_ENTRIES = 1;     // stored and compressed entries
 const int FIND_VALUES = 2;      // value entries
 
+// Why an operation failed; ARCHIVE_OK after a success.
+enum ArchiveResult {
+    ARCHIVE_OK = 0,
+    ARCHIVE_NOT_OPEN,           // the reader (or writer) is not open
+    ARCHIVE_OPEN_FAILED,        // the file cannot be opened or created
+    ARCHIVE_NO_TRAILER,         // no directory trailer ends the file
+    ARCHIVE_NO_SUCH_ENTRY,      // no entry of that name, or the first one is of the other kind
+    ARCHIVE_BAD_RECORD,         // an offset or size in the entry's record is negative
+    ARCHIVE_READ_ERROR,         // the data runs past the trailer, or a read came back short
+    ARCHIVE_WRITE_ERROR,        // a write came back short (disk full, no name given)
+    ARCHIVE_BAD_CHUNK,          // a chunk of the compressed stream has a wrong header or checksum
+    ARCHIVE_TRUNCATED,          // the compressed stream ends before the size it states
+    ARCHIVE_ROOM_EXCEEDED,      // the data does not fit the memory it is read into
+    ARCHIVE_SIZE_MISMATCH,      // the data is not as long as the record says
+    ARCHIVE_CANCELLED,          // a progress hook stopped the transfer
+    ARCHIVE_DIRECTORY_FULL,     // the write directory holds all its records
+    ARCHIVE_BAD_NAME,           // an entry name of 0 or more than 15 characters
+};
+
+const int32_t ARCHIVE_COPY_BUFFER_SIZE = 16384;
+
+struct ArchiveReader {
+    int open;
+    FileHandle file;                            // valid while open
+    int32_t count;                              // records of the last successful open
+    uint32_t dataEnd;                           // where the trailer begins: entry data lies before it
+    ArchiveResult result;
+    LzhufHooks hooks;                           // for compressed entries; may be all null
+    DirRecord directory[ARCHIVE_MAX_RECORDS];   // the trailer in file order, at the end
+    uint8_t buffer[ARCHIVE_COPY_BUFFER_SIZE];   // stored-data copies; trailer candidates
+    LzhufDecoder decoder;
+};
+
+struct ArchiveWriter {
+    int open;
+    FileHandle file;
+    int32_t count;                              // records added since the create
+    int32_t offset;                             // bytes written: the next entry's DataOffset
+    ArchiveResult result;
+    DirRecord directory[ARCHIVE_MAX_RECORDS];   // filled from the end, the first added last
+};
+
 // ---- Read side --------------------------------------------------------
 
-extern FileHandle ArchiveReadHandle;
-extern int32_t ArchiveEntryCount;
+// Closes reader, opens path (null: the program's own file) and reads its
+// directory trailer. A failed open leaves the reader closed but keeps the
+// previous directory in memory.
+int ArchiveReaderOpen(ArchiveReader* reader, const char* path);
 
-// Closes the previous read archive, opens path (null: the program's own
-// file) and reads its directory trailer. Returns the new ArchiveReadHandle,
-// or INVALID_FILE_HANDLE when the file cannot be opened or holds no trailer;
-// a failed open keeps the previous directory in memory.
-FileHandle ArchiveOpen(const char* path);
-
-// Closes the read archive (its directory stays readable), or runs the write
-// archive's close (appends the enciphered trailer). Any other handle is left
-// open. Returns 0 only when the write archive's trailer could not be written.
-int ArchiveClose(FileHandle handle);
+// Closes the file; the directory stays readable.
+void ArchiveReaderClose(ArchiveReader* reader);
 
 // The first record, in order of addition, whose name matches (ignoring the
 // case of ASCII letters, never looking past the 16-byte field); null when
 // there is none or when that first record's kind is not in kinds.
-const DirRecord* ArchiveFindEntry(const char* name, int kinds);
-
-// UnpackedSize of the stored or compressed entry name, -1 when there is none.
-int32_t ArchiveEntryUnpackedSize(const char* name);
+const DirRecord* ArchiveReaderFind(const ArchiveReader* reader, const char* name, int kinds);
 
 // Record number index in order of addition (0 = added first), or null.
-const DirRecord* ArchiveRecordAt(int32_t index);
-
-// ---- Extraction -------------------------------------------------------
-
-// Transfer mode word: bits 0-7 the XOR byte, TRANSFER_DECODE for an LZHUF
-// stream, TRANSFER_TO_MEMORY for a memory destination.
-const uint32_t TRANSFER_XOR_MASK = 0xFF;
-const uint32_t TRANSFER_DECODE = 0x200;
-const uint32_t TRANSFER_TO_MEMORY = 0x1000000;
-
-// Where a transfer delivers: a file, or memory with room bytes available.
-struct TransferDestination {
-    FileHandle file;
-    uint8_t* memory;
-    int32_t room;
-};
+const DirRecord* ArchiveReaderRecordAt(const ArchiveReader* reader, int32_t index);
 
 // Creates path and fills it with the entry's data (value entries included).
-// 0 when the archive is not open, the entry is missing, the file cannot be
-// created, or the data cannot be delivered whole; a failed transfer leaves
-// the partly written file behind for the caller to deal with.
-int ArchiveExtractToFile(const char* name, const char* path);
+// Fails when the reader is not open, the entry is missing, the file cannot
+// be created, or the data cannot be delivered whole or differs in length
+// from its record; a failed transfer leaves the partly written file behind
+// for the caller to deal with.
+int ArchiveReaderExtractToFile(ArchiveReader* reader, const char* name, const char* path);
 
 // Writes the stored or compressed entry's data to memory from destination;
 // never more than limit bytes, whatever the record or the stream claims.
 // A stored entry larger than limit delivers limit bytes and succeeds; a
 // compressed entry must decode to at most limit bytes.
-int ArchiveExtractToMemory(const char* name, uint8_t* destination, int32_t limit);
+int ArchiveReaderExtractToMemory(ArchiveReader* reader, const char* name, uint8_t* destination, int32_t limit);
 
 // Copies a value entry's bytes (at most 16) into buffer and its length into
 // *length (when given). 0, with length 0, when there is no such value entry.
+int ArchiveReaderReadValue(ArchiveReader* reader, const char* name, uint8_t* buffer, int32_t* length);
+
+// The default reader and its state under the names the stub has always used.
+extern ArchiveReader DefaultArchiveReader;
+extern FileHandle& ArchiveReadHandle;       // meaningful while it is open
+extern int32_t& ArchiveEntryCount;
+
+// ArchiveReaderOpen on the default reader: its handle, or INVALID_FILE_HANDLE.
+FileHandle ArchiveOpen(const char* path);
+
+// Closes the default reader when handle is its file (its directory stays
+// readable), or runs the default writer's close (appends the enciphered
+// trailer) when handle is the writer's. Any other handle is left open.
+// Returns 0 only when the write archive's trailer could not be written.
+int ArchiveClose(FileHandle handle);
+
+const DirRecord* ArchiveFindEntry(const char* name, int kinds);
+const DirRecord* ArchiveRecordAt(int32_t index);
+
+// UnpackedSize of the stored or compressed entry name, -1 when there is none.
+int32_t ArchiveEntryUnpackedSize(const char* name);
+
+// The default reader's extractions report progress through the decoder's
+// TickHook and WrittenHook; ArchiveStop, called from them, cancels.
+int ArchiveExtractToFile(const char* name, const char* path);
+int ArchiveExtractToMemory(const char* name, uint8_t* destination, int32_t limit);
 int ArchiveReadValue(const char* name, uint8_t* buffer, int32_t* length);
+void ArchiveStop();
 
-// Creates (or truncates) a file for writing; INVALID_FILE_HANDLE on failure.
-FileHandle CreateOutputFile(const char* path);
-
-// Moves one entry's data from source, already positioned at its DataOffset.
-// *count: stored bytes to copy on entry (unused when decoding), bytes
-// delivered on return.
-int TransferEntryData(FileHandle source, TransferDestination destination, int32_t* count, uint32_t mode);
-
-// The copy loop for data that is not decoded: 16 KiB pieces, un-XORed.
-int CopyStoredData(FileHandle source, TransferDestination destination, int32_t* count, uint32_t mode);
+// Stops the reader's transfer in progress; for its hooks, on its thread.
+void ArchiveReaderStop(ArchiveReader* reader);
 
 // ---- Write side -------------------------------------------------------
 
-extern FileHandle ArchiveWriteHandle;
-extern int32_t ArchiveWriteCount;
-extern int32_t ArchiveWriteOffset;
+// Closes an open writer (appending its trailer), then creates path as a new
+// archive-bearing file.
+int ArchiveWriterCreate(ArchiveWriter* writer, const char* path);
 
-// Closes an open write archive, then creates path as a new one.
-FileHandle ArchiveCreate(const char* path);
-
-// Copies the stored bytes of the read archive's entry name verbatim to the
-// end of the write archive and records it. options must be 0. 0 when either
-// archive is not open, 32 records exist, the entry is missing, or the copy
-// is short (the bytes written still count towards ArchiveWriteOffset).
-int ArchiveCopyEntry(const char* name, int options);
+// Copies the stored bytes of the reader's entry name verbatim to the end of
+// the write archive and records it. Fails when either is not open, the
+// directory is full, the entry is missing, or the copy is short (the bytes
+// written still count towards the writer's offset).
+int ArchiveWriterCopyEntry(ArchiveWriter* writer, ArchiveReader* reader, const char* name);
 
 // Fills the next free record of the write directory. A placeholder offset
-// that is 0 or not below unpacked is recorded as -1. Returns 0, recording
-// nothing, when 32 records exist or the name does not fit (1..15 characters).
+// that is 0 or not below unpacked is recorded as -1. Fails, recording
+// nothing, when the directory is full or the name does not fit (1..15
+// characters).
+int ArchiveWriterAddRecord(ArchiveWriter* writer, const char* name, int kind, int xorKey, int32_t storedSize,
+                           int32_t unpackedSize, int32_t dataOffset, int32_t placeholderOffset);
+
+// Appends bytes to the archive's data and advances the writer's offset by
+// what was written (the builder's way to place fresh entry data).
+int ArchiveWriterAppend(ArchiveWriter* writer, const void* data, int32_t size);
+
+// Appends the enciphered trailer (none when no record was added) and
+// closes the file. Fails when the trailer could not be written.
+int ArchiveWriterClose(ArchiveWriter* writer);
+
+// The default writer, under the names the stub has always used.
+extern ArchiveWriter DefaultArchiveWriter;
+extern FileHandle& ArchiveWriteHandle;      // meaningful while it is open
+extern int32_t& ArchiveWriteCount;
+extern int32_t& ArchiveWriteOffset;
+
+// ArchiveWriterCreate on the default writer: its handle, or INVALID_FILE_HANDLE.
+FileHandle ArchiveCreate(const char* path);
+
+// ArchiveWriterCopyEntry from the default reader; options must be 0.
+int ArchiveCopyEntry(const char* name, int options);
+
 int ArchiveAddRecord(const char* name, int kind, int xorKey, int32_t storedSize, int32_t unpackedSize,
                      int32_t dataOffset, int32_t placeholderOffset);
-
-// Appends bytes to the write archive's data and advances ArchiveWriteOffset
-// by what was written (the builder's way to place fresh entry data).
-// Returns 1 when everything was written.
 int ArchiveAppendData(const void* data, int32_t size);
 
 #endif

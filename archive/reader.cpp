@@ -1,81 +1,82 @@
 // Read side of the archive: finding and deciphering the directory trailer
 // at the end of an archive-bearing file, and looking entries up by name.
-#include "archive/archive.h"
+#include "archive/archive_internal.h"
 #include "crypt/pc1.h"
 #include "text/text.h"
 
-FileHandle ArchiveReadHandle = INVALID_FILE_HANDLE;
-int32_t ArchiveEntryCount = 0;
-
-// The trailer's records in file order, aligned to the buffer's end: the
-// record added first is always the last one. A trailer is deciphered in the
-// candidate buffer and copied over only once it fits, so that a failed open
-// keeps the previous directory.
-static DirRecord ReadDirectory[ARCHIVE_MAX_RECORDS];
-static DirRecord CandidateDirectory[ARCHIVE_MAX_RECORDS];
-
-int ArchiveCloseWrite();  // writer.cpp
-
-static uint8_t* LastRecords(int32_t k)
-{
-    return reinterpret_cast<uint8_t*>(CandidateDirectory + ARCHIVE_MAX_RECORDS - k);
-}
+ArchiveReader DefaultArchiveReader;
+FileHandle& ArchiveReadHandle = DefaultArchiveReader.file;
+int32_t& ArchiveEntryCount = DefaultArchiveReader.count;
 
 // The trailer's length is not stored anywhere but in its own last record,
 // which is enciphered as part of one stream that starts at the trailer's
 // first byte. So every candidate length is tried, smallest first, and each
-// failed attempt is undone by enciphering the same bytes again.
-static int ReadTrailer(FileHandle file)
+// failed attempt is undone by enciphering the same bytes again. Candidates
+// are deciphered in the copy buffer, aligned to its end, and copied into the
+// directory only once one fits, so that a failed open keeps the previous
+// directory.
+static int ReadTrailer(ArchiveReader* reader)
 {
+    FileHandle file = reader->file;
     uint32_t size = FileSize(file);
     uint32_t m = size / DIR_RECORD_SIZE;
     if (m > static_cast<uint32_t>(ARCHIVE_MAX_RECORDS)) m = ARCHIVE_MAX_RECORDS;
-    if (m == 0) return 0;
+    if (m == 0) return Failed(&reader->result, ARCHIVE_NO_TRAILER);
     int32_t bytes = static_cast<int32_t>(m) * DIR_RECORD_SIZE;
-    if (!FileSeek(file, static_cast<int32_t>(size - static_cast<uint32_t>(bytes)))) return 0;
-    if (FileRead(file, LastRecords(static_cast<int32_t>(m)), bytes) != bytes) return 0;
+    uint8_t* end = reader->buffer + ARCHIVE_MAX_RECORDS * DIR_RECORD_SIZE;
+    if (!FileSeek(file, static_cast<int32_t>(size - static_cast<uint32_t>(bytes))) ||
+        FileRead(file, end - bytes, bytes) != bytes)
+        return Failed(&reader->result, ARCHIVE_READ_ERROR);
 
-    const DirRecord& last = CandidateDirectory[ARCHIVE_MAX_RECORDS - 1];
+    const DirRecord* last = reinterpret_cast<const DirRecord*>(end) - 1;
     for (int32_t k = 1; k <= static_cast<int32_t>(m); k++) {
+        uint8_t* records = end - k * DIR_RECORD_SIZE;
         Pc1SetKey(ARCHIVE_KEY);
-        Pc1Crypt(LastRecords(k), k * DIR_RECORD_SIZE, 0);
-        if (last.KeyMarker == ARCHIVE_KEY_MARKER && static_cast<int8_t>(last.Count) == k) {
-            for (int32_t i = ARCHIVE_MAX_RECORDS - k; i < ARCHIVE_MAX_RECORDS; i++) ReadDirectory[i] = CandidateDirectory[i];
-            ArchiveEntryCount = k;
+        Pc1Crypt(records, k * DIR_RECORD_SIZE, 0);
+        if (last->KeyMarker == ARCHIVE_KEY_MARKER && static_cast<int8_t>(last->Count) == k) {
+            DirRecord* directory = reader->directory + ARCHIVE_MAX_RECORDS - k;
+            for (int32_t i = 0; i < k; i++) directory[i] = reinterpret_cast<const DirRecord*>(records)[i];
+            reader->count = k;
+            reader->dataEnd = size - static_cast<uint32_t>(k * DIR_RECORD_SIZE);
             return 1;
         }
         Pc1SetKey(ARCHIVE_KEY);
-        Pc1Crypt(LastRecords(k), k * DIR_RECORD_SIZE, 1);
+        Pc1Crypt(records, k * DIR_RECORD_SIZE, 1);
     }
-    return 0;
+    return Failed(&reader->result, ARCHIVE_NO_TRAILER);
 }
 
-FileHandle ArchiveOpen(const char* path)
+int ArchiveReaderOpen(ArchiveReader* reader, const char* path)
 {
-    if (ArchiveReadHandle != INVALID_FILE_HANDLE) ArchiveClose(ArchiveReadHandle);
+    ArchiveReaderClose(reader);
     char own[256];
     if (!path) {
         OwnProgramPath(own, sizeof(own));
         path = own;
     }
-    ArchiveReadHandle = FileOpenRead(path);
-    if (ArchiveReadHandle != INVALID_FILE_HANDLE && !ReadTrailer(ArchiveReadHandle)) {
-        FileClose(ArchiveReadHandle);
-        ArchiveReadHandle = INVALID_FILE_HANDLE;
+    reader->file = FileOpenRead(path);
+    if (reader->file == INVALID_FILE_HANDLE) return Failed(&reader->result, ARCHIVE_OPEN_FAILED);
+    if (!ReadTrailer(reader)) {
+        FileClose(reader->file);
+        reader->file = INVALID_FILE_HANDLE;
+        return 0;
     }
-    return ArchiveReadHandle;
+    reader->open = 1;
+    reader->result = ARCHIVE_OK;
+    return 1;
 }
 
-int ArchiveClose(FileHandle handle)
+void ArchiveReaderClose(ArchiveReader* reader)
 {
-    if (handle == INVALID_FILE_HANDLE) return 1;
-    if (handle == ArchiveReadHandle) {
-        FileClose(ArchiveReadHandle);
-        ArchiveReadHandle = INVALID_FILE_HANDLE;
-        return 1;
-    }
-    if (handle == ArchiveWriteHandle) return ArchiveCloseWrite();
-    return 1;
+    if (reader->open) FileClose(reader->file);
+    reader->open = 0;
+    reader->file = INVALID_FILE_HANDLE;
+}
+
+FileHandle ArchiveOpen(const char* path)
+{
+    ArchiveReaderOpen(&DefaultArchiveReader, path);
+    return DefaultArchiveReader.file;
 }
 
 // Compares within the 16-byte field only; a stored name without its NUL
@@ -90,21 +91,31 @@ static int NameMatches(const DirRecord& record, const char* name)
     return 0;
 }
 
-const DirRecord* ArchiveRecordAt(int32_t index)
+const DirRecord* ArchiveReaderRecordAt(const ArchiveReader* reader, int32_t index)
 {
-    if (index < 0 || index >= ArchiveEntryCount) return 0;
-    return &ReadDirectory[ARCHIVE_MAX_RECORDS - 1 - index];
+    if (index < 0 || index >= reader->count) return 0;
+    return &reader->directory[ARCHIVE_MAX_RECORDS - 1 - index];
 }
 
-const DirRecord* ArchiveFindEntry(const char* name, int kinds)
+const DirRecord* ArchiveReaderFind(const ArchiveReader* reader, const char* name, int kinds)
 {
-    for (int32_t i = 0; i < ArchiveEntryCount; i++) {
-        const DirRecord* record = ArchiveRecordAt(i);
+    for (int32_t i = 0; i < reader->count; i++) {
+        const DirRecord* record = ArchiveReaderRecordAt(reader, i);
         if (!NameMatches(*record, name)) continue;
         int kind = record->Kind == ENTRY_VALUE ? FIND_VALUES : FIND_ENTRIES;
         return (kinds & kind) ? record : 0;
     }
     return 0;
+}
+
+const DirRecord* ArchiveRecordAt(int32_t index)
+{
+    return ArchiveReaderRecordAt(&DefaultArchiveReader, index);
+}
+
+const DirRecord* ArchiveFindEntry(const char* name, int kinds)
+{
+    return ArchiveReaderFind(&DefaultArchiveReader, name, kinds);
 }
 
 int32_t ArchiveEntryUnpackedSize(const char* name)

@@ -1,36 +1,37 @@
 // Write side of the archive: a new archive-bearing file made of entries
-// copied verbatim from the read archive (or appended by the builder), with
+// copied verbatim from a reader's archive (or appended by the builder), with
 // the enciphered trailer appended on close.
-#include "archive/archive.h"
+#include "archive/archive_internal.h"
 #include "crypt/pc1.h"
 
-FileHandle ArchiveWriteHandle = INVALID_FILE_HANDLE;
-int32_t ArchiveWriteCount = 0;
-int32_t ArchiveWriteOffset = 0;
+ArchiveWriter DefaultArchiveWriter;
+FileHandle& ArchiveWriteHandle = DefaultArchiveWriter.file;
+int32_t& ArchiveWriteCount = DefaultArchiveWriter.count;
+int32_t& ArchiveWriteOffset = DefaultArchiveWriter.offset;
 
-// Records are placed from the end towards the start, the first added in the
-// last slot, so the last ArchiveWriteCount records are the trailer in file order.
-static DirRecord WriteDirectory[ARCHIVE_MAX_RECORDS];
-
-FileHandle ArchiveCreate(const char* path)
+int ArchiveWriterCreate(ArchiveWriter* writer, const char* path)
 {
-    if (ArchiveWriteHandle != INVALID_FILE_HANDLE) ArchiveClose(ArchiveWriteHandle);
-    ArchiveWriteCount = 0;
-    ArchiveWriteOffset = 0;
-    ArchiveWriteHandle = CreateOutputFile(path);
-    return ArchiveWriteHandle;
+    if (writer->open) ArchiveWriterClose(writer);
+    writer->count = 0;
+    writer->offset = 0;
+    writer->file = CreateOutputFile(path);
+    if (writer->file == INVALID_FILE_HANDLE) return Failed(&writer->result, ARCHIVE_OPEN_FAILED);
+    writer->open = 1;
+    writer->result = ARCHIVE_OK;
+    return 1;
 }
 
-int ArchiveAddRecord(const char* name, int kind, int xorKey, int32_t storedSize, int32_t unpackedSize,
-                     int32_t dataOffset, int32_t placeholderOffset)
+int ArchiveWriterAddRecord(ArchiveWriter* writer, const char* name, int kind, int xorKey, int32_t storedSize,
+                           int32_t unpackedSize, int32_t dataOffset, int32_t placeholderOffset)
 {
-    if (ArchiveWriteCount >= ARCHIVE_MAX_RECORDS) return 0;
+    writer->result = ARCHIVE_OK;
+    if (writer->count >= ARCHIVE_MAX_RECORDS) return Failed(&writer->result, ARCHIVE_DIRECTORY_FULL);
     int length = 0;
     while (name[length] && length < ENTRY_NAME_SIZE) length++;
     // A name must keep its terminator inside the 16-byte field.
-    if (length == 0 || length >= ENTRY_NAME_SIZE) return 0;
+    if (length == 0 || length >= ENTRY_NAME_SIZE) return Failed(&writer->result, ARCHIVE_BAD_NAME);
 
-    DirRecord& record = WriteDirectory[ARCHIVE_MAX_RECORDS - 1 - ArchiveWriteCount];
+    DirRecord& record = writer->directory[ARCHIVE_MAX_RECORDS - 1 - writer->count];
     record.Count = 0;
     record.Kind = static_cast<int8_t>(kind);
     record.XorKey = static_cast<uint8_t>(xorKey);
@@ -42,51 +43,92 @@ int ArchiveAddRecord(const char* name, int kind, int xorKey, int32_t storedSize,
     record.RecordSize = DIR_RECORD_SIZE;
     record.KeyMarker = ARCHIVE_KEY_MARKER;
 
-    ArchiveWriteCount++;
-    WriteDirectory[ARCHIVE_MAX_RECORDS - 1].Count = static_cast<uint8_t>(ArchiveWriteCount);
+    writer->count++;
+    writer->directory[ARCHIVE_MAX_RECORDS - 1].Count = static_cast<uint8_t>(writer->count);
     return 1;
+}
+
+int ArchiveWriterCopyEntry(ArchiveWriter* writer, ArchiveReader* reader, const char* name)
+{
+    if (!reader->open || !writer->open) return Failed(&writer->result, ARCHIVE_NOT_OPEN);
+    if (writer->count >= ARCHIVE_MAX_RECORDS) return Failed(&writer->result, ARCHIVE_DIRECTORY_FULL);
+    const DirRecord* source = ArchiveReaderFind(reader, name, FIND_ENTRIES);
+    if (!source) return Failed(&writer->result, ARCHIVE_NO_SUCH_ENTRY);
+    if (!SeekEntryData(reader, source)) return Failed(&writer->result, reader->result);
+
+    int32_t start = writer->offset;
+    TransferDestination destination = {writer->file, 0, 0};
+    int32_t count = source->StoredSize;
+    int result = TransferEntryData(reader, destination, &count, 0);
+    writer->offset += count;
+    if (!result) return Failed(&writer->result, reader->result);
+    int kind = source->Kind != ENTRY_STORED ? ENTRY_COMPRESSED : ENTRY_STORED;
+    return ArchiveWriterAddRecord(writer, name, kind, source->XorKey, count, source->UnpackedSize, start,
+                                  source->PlaceholderOffset);
+}
+
+int ArchiveWriterAppend(ArchiveWriter* writer, const void* data, int32_t size)
+{
+    writer->result = ARCHIVE_OK;
+    if (!writer->open) return Failed(&writer->result, ARCHIVE_NOT_OPEN);
+    if (size < 0) return Failed(&writer->result, ARCHIVE_WRITE_ERROR);
+    int32_t written = size == 0 ? 0 : FileWrite(writer->file, data, size);
+    writer->offset += written;
+    return written == size ? 1 : Failed(&writer->result, ARCHIVE_WRITE_ERROR);
+}
+
+int ArchiveWriterClose(ArchiveWriter* writer)
+{
+    writer->result = ARCHIVE_OK;
+    if (!writer->open) return 1;
+    int result = 1;
+    int32_t n = writer->count;
+    if (n > 0) {
+        uint8_t* trailer = reinterpret_cast<uint8_t*>(writer->directory + ARCHIVE_MAX_RECORDS - n);
+        Pc1SetKey(ARCHIVE_KEY);
+        Pc1Crypt(trailer, n * DIR_RECORD_SIZE, 1);
+        if (FileWrite(writer->file, trailer, n * DIR_RECORD_SIZE) != n * DIR_RECORD_SIZE)
+            result = Failed(&writer->result, ARCHIVE_WRITE_ERROR);
+    }
+    FileClose(writer->file);
+    writer->open = 0;
+    writer->file = INVALID_FILE_HANDLE;
+    writer->count = 0;
+    return result;
+}
+
+FileHandle ArchiveCreate(const char* path)
+{
+    ArchiveWriterCreate(&DefaultArchiveWriter, path);
+    return DefaultArchiveWriter.file;
 }
 
 int ArchiveCopyEntry(const char* name, int options)
 {
     if (options != 0) return 0;
-    if (ArchiveReadHandle == INVALID_FILE_HANDLE || ArchiveWriteHandle == INVALID_FILE_HANDLE) return 0;
-    if (ArchiveWriteCount >= ARCHIVE_MAX_RECORDS) return 0;
-    const DirRecord* source = ArchiveFindEntry(name, FIND_ENTRIES);
-    if (!source) return 0;
-    if (!FileSeek(ArchiveReadHandle, source->DataOffset)) return 0;
+    return ArchiveWriterCopyEntry(&DefaultArchiveWriter, &DefaultArchiveReader, name);
+}
 
-    int32_t start = ArchiveWriteOffset;
-    TransferDestination destination = {ArchiveWriteHandle, 0, 0};
-    int32_t count = source->StoredSize;
-    int result = TransferEntryData(ArchiveReadHandle, destination, &count, 0);
-    ArchiveWriteOffset += count;
-    if (!result) return 0;
-    int kind = source->Kind != ENTRY_STORED ? ENTRY_COMPRESSED : ENTRY_STORED;
-    return ArchiveAddRecord(name, kind, source->XorKey, count, source->UnpackedSize, start, source->PlaceholderOffset);
+int ArchiveAddRecord(const char* name, int kind, int xorKey, int32_t storedSize, int32_t unpackedSize,
+                     int32_t dataOffset, int32_t placeholderOffset)
+{
+    return ArchiveWriterAddRecord(&DefaultArchiveWriter, name, kind, xorKey, storedSize, unpackedSize, dataOffset,
+                                  placeholderOffset);
 }
 
 int ArchiveAppendData(const void* data, int32_t size)
 {
-    if (ArchiveWriteHandle == INVALID_FILE_HANDLE || size < 0) return 0;
-    int32_t written = size == 0 ? 0 : FileWrite(ArchiveWriteHandle, data, size);
-    ArchiveWriteOffset += written;
-    return written == size ? 1 : 0;
+    return ArchiveWriterAppend(&DefaultArchiveWriter, data, size);
 }
 
-// The writer's close, reached through ArchiveClose.
-int ArchiveCloseWrite()
+// The one close for both sides: the stub closes whichever handle it holds.
+int ArchiveClose(FileHandle handle)
 {
-    int result = 1;
-    int32_t n = ArchiveWriteCount;
-    if (n > 0) {
-        uint8_t* trailer = reinterpret_cast<uint8_t*>(WriteDirectory + ARCHIVE_MAX_RECORDS - n);
-        Pc1SetKey(ARCHIVE_KEY);
-        Pc1Crypt(trailer, n * DIR_RECORD_SIZE, 1);
-        result = FileWrite(ArchiveWriteHandle, trailer, n * DIR_RECORD_SIZE) == n * DIR_RECORD_SIZE ? 1 : 0;
+    if (handle == INVALID_FILE_HANDLE) return 1;
+    if (DefaultArchiveReader.open && handle == DefaultArchiveReader.file) {
+        ArchiveReaderClose(&DefaultArchiveReader);
+        return 1;
     }
-    FileClose(ArchiveWriteHandle);
-    ArchiveWriteHandle = INVALID_FILE_HANDLE;
-    ArchiveWriteCount = 0;
-    return result;
+    if (DefaultArchiveWriter.open && handle == DefaultArchiveWriter.file) return ArchiveWriterClose(&DefaultArchiveWriter);
+    return 1;
 }

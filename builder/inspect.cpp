@@ -84,34 +84,49 @@ nlohmann::ordered_json ConfigJson(const ConfigRecord& block)
     };
 }
 
-std::string VerifyEntry(const std::string& file, const DirRecord& record)
+const char* ArchiveResultText(ArchiveResult result)
+{
+    switch (result) {
+    case ARCHIVE_OK: return "no failure";
+    case ARCHIVE_NOT_OPEN: return "the archive is not open";
+    case ARCHIVE_OPEN_FAILED: return "the file cannot be opened or created";
+    case ARCHIVE_NO_TRAILER: return "no directory trailer at its end";
+    case ARCHIVE_NO_SUCH_ENTRY: return "no such entry";
+    case ARCHIVE_BAD_RECORD: return "negative offset or size in its record";
+    case ARCHIVE_READ_ERROR: return "data runs past the end of the archive";
+    case ARCHIVE_WRITE_ERROR: return "cannot be written in full (disk full?)";
+    case ARCHIVE_BAD_CHUNK: return "compressed stream is damaged: a chunk fails its check";
+    case ARCHIVE_TRUNCATED: return "compressed stream is damaged: it ends before its stated size";
+    case ARCHIVE_ROOM_EXCEEDED: return "data is larger than the room for it";
+    case ARCHIVE_SIZE_MISMATCH: return "data is not as long as its record says";
+    case ARCHIVE_CANCELLED: return "cancelled";
+    case ARCHIVE_DIRECTORY_FULL: return "the directory is full";
+    case ARCHIVE_BAD_NAME: return "an entry name must have 1 to 15 characters";
+    }
+    return "unknown failure";
+}
+
+std::string VerifyEntry(ArchiveReader* reader, const DirRecord& record)
 {
     std::string name(record.Name, strnlen(record.Name, sizeof(record.Name)));
     if (record.Kind == ENTRY_VALUE) {
         int8_t length = static_cast<int8_t>(record.Count);
         return (length >= 0 && length <= VALUE_MAX_LENGTH) ? "" : "value length " + std::to_string(length) + " is not 0..16";
     }
-    uint64_t size = std::filesystem::file_size(file);
-    if (record.DataOffset < 0 || record.StoredSize < 0 || record.UnpackedSize < 0)
-        return "negative offset or size in its record";
-    if (static_cast<uint64_t>(record.DataOffset) + static_cast<uint64_t>(record.StoredSize) > size)
-        return "data runs past the end of the file (offset " + std::to_string(record.DataOffset) + " + " +
-               std::to_string(record.StoredSize) + " > " + std::to_string(size) + ")";
-    if (record.Kind == ENTRY_STORED && record.StoredSize != record.UnpackedSize)
-        return "stored size " + std::to_string(record.StoredSize) + " differs from unpacked size " +
-               std::to_string(record.UnpackedSize);
-
     char scratch[] = "/tmp/mksetup-verify-XXXXXX";
     int fd = mkstemp(scratch);
     if (fd < 0) return "cannot create a scratch file";
     close(fd);
-    int ok = ArchiveExtractToFile(name.c_str(), scratch);
+    int ok = ArchiveReaderExtractToFile(reader, name.c_str(), scratch);
     uint64_t delivered = std::filesystem::file_size(scratch);
     std::filesystem::remove(scratch);
     if (ok) return "";
-    if (record.Kind == ENTRY_STORED) return "cannot be read whole";
-    return "compressed stream is damaged: decoded " + std::to_string(delivered) + " of " +
-           std::to_string(record.UnpackedSize) + " bytes";
+    std::string problem = ArchiveResultText(reader->result);
+    if (reader->result == ARCHIVE_READ_ERROR)
+        problem += " (offset " + std::to_string(record.DataOffset) + " + " + std::to_string(record.StoredSize) + ")";
+    else if (reader->result != ARCHIVE_BAD_RECORD)
+        problem += " (delivered " + std::to_string(delivered) + " of " + std::to_string(record.UnpackedSize) + " bytes)";
+    return problem;
 }
 
 std::string VerifyConfigBlock(const std::vector<uint8_t>& bytes, long at)
@@ -125,13 +140,14 @@ std::string VerifyConfigBlock(const std::vector<uint8_t>& bytes, long at)
     return fault ? "configuration block at " + std::to_string(at) + " is damaged: " + fault : "";
 }
 
-std::string VerifyImageEntry(const DirRecord& record)
+std::string VerifyImageEntry(ArchiveReader* reader, const DirRecord& record)
 {
     std::string name(record.Name, strnlen(record.Name, sizeof(record.Name)));
-    int32_t size = ArchiveEntryUnpackedSize(name.c_str());
-    if (size < 0) return "not an image entry";
+    int32_t size = record.UnpackedSize;
+    if (record.Kind == ENTRY_VALUE || size < 0) return "not an image entry";
     std::vector<uint8_t> image(static_cast<size_t>(size));
-    if (!ArchiveExtractToMemory(name.c_str(), image.data(), size)) return "cannot be read whole";
+    if (!ArchiveReaderExtractToMemory(reader, name.c_str(), image.data(), size))
+        return std::string("cannot be read whole: ") + ArchiveResultText(reader->result);
     PreparedImage prepared;
     if (!PrepareImage(image.data(), static_cast<uint32_t>(image.size()), &prepared))
         return "not a BMP the setup can paint (its header, colour table or pixel bits do not fit its " +

@@ -25,17 +25,20 @@ long FindConfigBlock(const std::vector<uint8_t>& bytes);
 // The deciphered block's fields, keyed by their snake_case names.
 nlohmann::ordered_json ConfigJson(const ConfigRecord& block);
 
-// Empty when the entry of the open read archive reads back whole (and, when
+// What an archive failure means, for messages.
+const char* ArchiveResultText(ArchiveResult result);
+
+// Empty when the entry of the open reader reads back whole (and, when
 // compressed, decodes to exactly its UnpackedSize); else what is wrong.
-std::string VerifyEntry(const std::string& file, const DirRecord& record);
+std::string VerifyEntry(ArchiveReader* reader, const DirRecord& record);
 
 // Empty when the configuration block at offset at of bytes deciphers to a
 // record a builder could have written; else what is wrong.
 std::string VerifyConfigBlock(const std::vector<uint8_t>& bytes, long at);
 
-// Empty when the start-up image entry of the open read archive is a BMP
-// the stub paints; else what is wrong. The entry must already verify.
-std::string VerifyImageEntry(const DirRecord& record);
+// Empty when the start-up image entry of the open reader is a BMP the stub
+// paints; else what is wrong. The entry must already verify.
+std::string VerifyImageEntry(ArchiveReader* reader, const DirRecord& record);
 
 // Whether an entry name can be used as a file name inside a directory.
 bool IsSafeOutputName(const std::string& name);

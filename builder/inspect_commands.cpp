@@ -43,16 +43,28 @@ std::string RecordName(const DirRecord& r)
     return std::string(r.Name, strnlen(r.Name, sizeof(r.Name)));
 }
 
-void OpenOrFail(const std::string& file)
+// One reader for every command: complete with its decoder, too large for the stack.
+ArchiveReader& Reader()
+{
+    static ArchiveReader reader;
+    return reader;
+}
+
+ArchiveReader& OpenOrFail(const std::string& file)
 {
     struct stat status;
     if (stat(file.c_str(), &status) != 0) Refuse(file + ": " + (errno == ENOENT ? "no such file" : strerror(errno)));
     if (!S_ISREG(status.st_mode)) Refuse(file + ": not a regular file");
-    if (ArchiveOpen(file.c_str()) == INVALID_FILE_HANDLE)
-        throw CommandError{file + ": not an archive-bearing file (no directory trailer at its end; truncated or damaged?)"};
+    ArchiveReader& reader = Reader();
+    if (!ArchiveReaderOpen(&reader, file.c_str())) {
+        if (reader.result == ARCHIVE_NO_TRAILER)
+            throw CommandError{file + ": not an archive-bearing file (no directory trailer at its end; truncated or damaged?)"};
+        throw CommandError{file + ": " + ArchiveResultText(reader.result)};
+    }
+    return reader;
 }
 
-nlohmann::ordered_json EntryJson(const DirRecord& r)
+nlohmann::ordered_json EntryJson(ArchiveReader& reader, const DirRecord& r)
 {
     nlohmann::ordered_json e;
     e["name"] = RecordName(r);
@@ -61,7 +73,7 @@ nlohmann::ordered_json EntryJson(const DirRecord& r)
     if (r.Kind == ENTRY_VALUE) {
         uint8_t value[VALUE_MAX_LENGTH];
         int32_t length = 0;
-        ArchiveReadValue(RecordName(r).c_str(), value, &length);
+        ArchiveReaderReadValue(&reader, RecordName(r).c_str(), value, &length);
         e["value_hex"] = Hex(value, length);
         return e;
     }
@@ -74,20 +86,20 @@ nlohmann::ordered_json EntryJson(const DirRecord& r)
 
 void List(const std::string& file, bool json)
 {
-    OpenOrFail(file);
+    ArchiveReader& reader = OpenOrFail(file);
     if (json) {
         nlohmann::ordered_json entries = nlohmann::ordered_json::array();
-        for (int32_t i = 0; i < ArchiveEntryCount; i++) entries.push_back(EntryJson(*ArchiveRecordAt(i)));
+        for (int32_t i = 0; i < reader.count; i++) entries.push_back(EntryJson(reader, *ArchiveReaderRecordAt(&reader, i)));
         std::cout << nlohmann::ordered_json{{"entries", entries}}.dump(1) << "\n";
     } else {
         std::printf("%-15s %-10s %4s %10s %10s %10s %11s\n", "name", "kind", "xor", "offset", "stored", "unpacked",
                     "placeholder");
-        for (int32_t i = 0; i < ArchiveEntryCount; i++) {
-            const DirRecord& r = *ArchiveRecordAt(i);
+        for (int32_t i = 0; i < reader.count; i++) {
+            const DirRecord& r = *ArchiveReaderRecordAt(&reader, i);
             if (r.Kind == ENTRY_VALUE) {
                 uint8_t value[VALUE_MAX_LENGTH];
                 int32_t length = 0;
-                ArchiveReadValue(RecordName(r).c_str(), value, &length);
+                ArchiveReaderReadValue(&reader, RecordName(r).c_str(), value, &length);
                 std::printf("%-15s %-10s %4d value %s\n", RecordName(r).c_str(), "value", r.XorKey, Hex(value, length).c_str());
             } else {
                 std::printf("%-15s %-10s %4d %10d %10d %10d %11d\n", RecordName(r).c_str(), KindName(r).c_str(), r.XorKey,
@@ -95,26 +107,30 @@ void List(const std::string& file, bool json)
             }
         }
     }
-    ArchiveClose(ArchiveReadHandle);
+    ArchiveReaderClose(&reader);
 }
 
 void Extract(const std::string& file, const std::string& directory, const std::vector<std::string>& names)
 {
-    OpenOrFail(file);
+    ArchiveReader& reader = OpenOrFail(file);
     std::vector<std::string> wanted = names;
     if (wanted.empty())
-        for (int32_t i = 0; i < ArchiveEntryCount; i++) wanted.push_back(RecordName(*ArchiveRecordAt(i)));
+        for (int32_t i = 0; i < reader.count; i++) wanted.push_back(RecordName(*ArchiveReaderRecordAt(&reader, i)));
     for (const std::string& name : wanted)
-        if (!ArchiveFindEntry(name.c_str(), FIND_ENTRIES | FIND_VALUES)) throw CommandError{file + ": no entry named " + name};
+        if (!ArchiveReaderFind(&reader, name.c_str(), FIND_ENTRIES | FIND_VALUES))
+            throw CommandError{file + ": no entry named " + name};
     const OutputDirectory out(directory, true);
     for (const std::string& name : wanted) {
         if (!IsSafeOutputName(name)) throw CommandError{file + ": entry name " + name + " is not a plain file name"};
         PartialFile partial(out, name);
-        if (!ArchiveExtractToFile(name.c_str(), partial.ReopenPath().c_str()))
-            throw CommandError{file + ": entry " + name + " cannot be extracted to " + out.PathOf(name) + " (damaged data or unwritable directory)"};
+        if (!ArchiveReaderExtractToFile(&reader, name.c_str(), partial.ReopenPath().c_str())) {
+            const std::string cause = reader.result == ARCHIVE_OPEN_FAILED ? "the output file cannot be created"
+                                                                           : ArchiveResultText(reader.result);
+            throw CommandError{file + ": entry " + name + " cannot be extracted to " + out.PathOf(name) + ": " + cause};
+        }
         partial.Publish();
     }
-    ArchiveClose(ArchiveReadHandle);
+    ArchiveReaderClose(&reader);
 }
 
 // The settings entry as the stub would read it: what it carries, or its
@@ -124,16 +140,17 @@ nlohmann::ordered_json SettingsJson(const std::string& file)
     const char* state = "none";
     SettingsRecord settings;
     ClearSettings(&settings);
-    if (ArchiveOpen(file.c_str()) != INVALID_FILE_HANDLE) {
-        const int32_t size = ArchiveEntryUnpackedSize(SETTINGS_ENTRY_NAME);
-        if (size >= 0) {
+    ArchiveReader& reader = Reader();
+    if (ArchiveReaderOpen(&reader, file.c_str())) {
+        const DirRecord* record = ArchiveReaderFind(&reader, SETTINGS_ENTRY_NAME, FIND_ENTRIES);
+        if (record && record->UnpackedSize >= 0) {
             std::vector<uint8_t> data(SETTINGS_MAX_SIZE);
-            const int32_t room = std::min<int32_t>(size, SETTINGS_MAX_SIZE);
-            const bool read = ArchiveExtractToMemory(SETTINGS_ENTRY_NAME, data.data(), room) &&
+            const int32_t room = std::min<int32_t>(record->UnpackedSize, SETTINGS_MAX_SIZE);
+            const bool read = ArchiveReaderExtractToMemory(&reader, SETTINGS_ENTRY_NAME, data.data(), room) &&
                               ReadSettingsRecord(data.data(), room, &settings);
             state = read ? "read" : "unreadable";
         }
-        ArchiveClose(ArchiveReadHandle);
+        ArchiveReaderClose(&reader);
     }
     nlohmann::ordered_json keep = nlohmann::ordered_json::array();
     for (int i = 0; i < SETTINGS_MAX_FILES; i++)
@@ -174,7 +191,7 @@ bool IsImageEntry(const std::string& name)
 
 void Verify(const std::string& file)
 {
-    OpenOrFail(file);
+    ArchiveReader& reader = OpenOrFail(file);
     const std::vector<uint8_t> bytes = ReadWholeFile(file);
     bool sound = true;
     auto report = [&sound](const std::string& name, const std::string& kind, const std::string& problem) {
@@ -183,11 +200,11 @@ void Verify(const std::string& file)
     };
     // The front ends where the first entry's data begins.
     uint64_t front = bytes.size();
-    const DirRecord* main = ArchiveFindEntry("MAIN", FIND_ENTRIES);
-    for (int32_t i = 0; i < ArchiveEntryCount; i++) {
-        const DirRecord& r = *ArchiveRecordAt(i);
-        std::string problem = VerifyEntry(file, r);
-        if (problem.empty() && r.Kind != ENTRY_VALUE && IsImageEntry(RecordName(r))) problem = VerifyImageEntry(r);
+    const DirRecord* main = ArchiveReaderFind(&reader, "MAIN", FIND_ENTRIES);
+    for (int32_t i = 0; i < reader.count; i++) {
+        const DirRecord& r = *ArchiveReaderRecordAt(&reader, i);
+        std::string problem = VerifyEntry(&reader, r);
+        if (problem.empty() && r.Kind != ENTRY_VALUE && IsImageEntry(RecordName(r))) problem = VerifyImageEntry(&reader, r);
         // The uninstaller is written from MAIN: its block must be sound too.
         if (problem.empty() && &r == main && r.Kind == ENTRY_STORED && r.PlaceholderOffset >= 0)
             problem = VerifyConfigBlock(bytes, static_cast<long>(r.DataOffset) + r.PlaceholderOffset);
@@ -199,7 +216,7 @@ void Verify(const std::string& file)
     long block = FindConfigBlock(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(front)));
     if (block < 0 && main && main->PlaceholderOffset >= 0) block = main->PlaceholderOffset;
     if (block >= 0) report("(front)", "config", VerifyConfigBlock(bytes, block));
-    ArchiveClose(ArchiveReadHandle);
+    ArchiveReaderClose(&reader);
     if (!sound) throw CommandError{file + ": damaged entries (see above)"};
 }
 

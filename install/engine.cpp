@@ -65,7 +65,7 @@ void ProgressHook(int32_t bytes)
     if (InstallState.CancelRequest) {
         HWND owner = InstallState.ProgressBar ? GetParent(InstallState.ProgressBar) : WorkerDialog;
         if (ConfirmAbort(owner)) {
-            LzhufAbort();
+            ArchiveStop();
             InstallState.AbortFlag = 1;
         }
         InstallState.CancelRequest = 0;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive.h"
+
 typedef std::vector<uint8_t> Bytes;
 
 struct DamageCase {
@@ -17,6 +19,11 @@ struct DamageCase {
     // What `mksetup verify` says: a part of its output, or null when the
     // damage lies where verify cannot see it (verify then passes).
     const char* verify;
+    // What the archive reader reports: the cause of the failed open when
+    // entry is null, else of the failed extraction of entry; ARCHIVE_OK
+    // when the file opens and every entry extracts.
+    ArchiveResult cause;
+    const char* entry;
 };
 
 extern const std::vector<DamageCase> DamageCases;

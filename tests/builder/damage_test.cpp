@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "archive/archive.h"
 #include "damage_cases.h"
 #include "demo_product.h"
 #include "test_support.h"
@@ -87,6 +88,31 @@ TEST_F(Damage, NoInspectionCommandCrashes)
                 EXPECT_NE(run.out.find("mksetup: "), std::string::npos) << c.name << ": " << command;
             }
         }
+    }
+}
+
+// The core itself names the cause that verify reports.
+TEST_F(Damage, TheReaderNamesTheCause)
+{
+    static ArchiveReader reader;
+    for (const DamageCase& c : DamageCases) {
+        const std::string path = dir_->Path(std::string(c.name) + ".exe");
+        WriteFileBytes(path, MakeDamaged(c.name, setup_, dir_->Path("scratch")));
+        const int opened = ArchiveReaderOpen(&reader, path.c_str());
+        if (!c.entry && c.cause != ARCHIVE_OK) {
+            EXPECT_EQ(opened, 0) << c.name;
+            EXPECT_EQ(reader.result, c.cause) << c.name;
+            continue;
+        }
+        ASSERT_EQ(opened, 1) << c.name;
+        for (int32_t i = 0; i < reader.count; i++) {
+            const char* name = ArchiveReaderRecordAt(&reader, i)->Name;
+            const bool damaged = c.entry && std::string(name) == c.entry;
+            EXPECT_EQ(ArchiveReaderExtractToFile(&reader, name, dir_->Path("entry").c_str()), damaged ? 0 : 1)
+                << c.name << ": " << name;
+            EXPECT_EQ(reader.result, damaged ? c.cause : ARCHIVE_OK) << c.name << ": " << name;
+        }
+        ArchiveReaderClose(&reader);
     }
 }
 

@@ -42,39 +42,51 @@ static int64_t SizeOf(const std::string& path)
     return stat(path.c_str(), &info) == 0 ? info.st_size : -1;
 }
 
+// A failure always names its cause, a success never leaves one behind.
+static void CheckCause(int result, const ArchiveReader& reader)
+{
+    if ((result != 0) != (reader.result == ARCHIVE_OK)) abort();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string& path = WriteArchive(data, size);
-    if (ArchiveOpen(path.c_str()) == INVALID_FILE_HANDLE) return 0;
-    if (ArchiveEntryCount < 1 || ArchiveEntryCount > ARCHIVE_MAX_RECORDS) abort();
+    static ArchiveReader reader;
+    static ArchiveWriter writer;
+    if (!ArchiveReaderOpen(&reader, path.c_str())) {
+        if (reader.result != ARCHIVE_NO_TRAILER) abort();
+        return 0;
+    }
+    if (reader.count < 1 || reader.count > ARCHIVE_MAX_RECORDS) abort();
 
-    ArchiveCreate(ScratchPath("copy").c_str());
-    for (int32_t i = 0; i < ArchiveEntryCount; i++) {
-        const DirRecord* record = ArchiveRecordAt(i);
+    ArchiveWriterCreate(&writer, ScratchPath("copy").c_str());
+    for (int32_t i = 0; i < reader.count; i++) {
+        const DirRecord* record = ArchiveReaderRecordAt(&reader, i);
         char name[ENTRY_NAME_SIZE + 1] = {0};
         memcpy(name, record->Name, ENTRY_NAME_SIZE);
 
         // Of records sharing a name, the first is the one every lookup uses.
-        const DirRecord* first = ArchiveFindEntry(name, FIND_ENTRIES | FIND_VALUES);
-        int32_t unpacked = ArchiveEntryUnpackedSize(name);
+        const DirRecord* first = ArchiveReaderFind(&reader, name, FIND_ENTRIES | FIND_VALUES);
+        int32_t unpacked = first && first->Kind != ENTRY_VALUE ? first->UnpackedSize : -1;
         // The buffer is exactly as large as the limit, so any write past
         // the limit is caught.
         int32_t limit = unpacked < 0 ? 0 : (unpacked > (1 << 20) ? (1 << 20) : unpacked);
         std::vector<uint8_t> memory(static_cast<size_t>(limit));
-        int inMemory = ArchiveExtractToMemory(name, memory.data(), limit);
-        if (inMemory && first->Kind != ENTRY_STORED && (LzhufBytesWritten < 0 || LzhufBytesWritten > limit)) abort();
+        CheckCause(ArchiveReaderExtractToMemory(&reader, name, memory.data(), limit), reader);
         // Half the room: a compressed entry must fail rather than overrun.
         std::vector<uint8_t> half(static_cast<size_t>(limit / 2));
-        ArchiveExtractToMemory(name, half.data(), limit / 2);
+        CheckCause(ArchiveReaderExtractToMemory(&reader, name, half.data(), limit / 2), reader);
 
         uint8_t value[VALUE_MAX_LENGTH];
         int32_t length = -1;
-        ArchiveReadValue(name, value, &length);
+        CheckCause(ArchiveReaderReadValue(&reader, name, value, &length), reader);
         if (length < 0 || length > VALUE_MAX_LENGTH) abort();
 
         // A file extraction that succeeds delivers exactly what the record
         // promises: the unpacked size of a stream, the stored size of stored data.
-        if (ArchiveExtractToFile(name, ScratchPath("out").c_str()) && first->Kind != ENTRY_VALUE) {
+        int extracted = ArchiveReaderExtractToFile(&reader, name, ScratchPath("out").c_str());
+        CheckCause(extracted, reader);
+        if (extracted && first->Kind != ENTRY_VALUE) {
             int64_t expected = first->Kind == ENTRY_STORED ? first->StoredSize : first->UnpackedSize;
             if (SizeOf(ScratchPath("out")) != expected) {
                 fprintf(stderr, "%s: kind %d stored %d unpacked %d, file of %lld bytes\n", name, first->Kind,
@@ -82,12 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 abort();
             }
         }
-        ArchiveCopyEntry(name, 0);
+        int copied = ArchiveWriterCopyEntry(&writer, &reader, name);
+        if ((copied != 0) != (writer.result == ARCHIVE_OK)) abort();
     }
-    int copied = ArchiveWriteCount;
-    ArchiveClose(ArchiveWriteHandle);
+    int copied = writer.count;
+    ArchiveWriterClose(&writer);
     // What the writer made from entries that read back whole opens again.
-    if (copied > 0 && ArchiveOpen(ScratchPath("copy").c_str()) == INVALID_FILE_HANDLE) abort();
-    ArchiveClose(ArchiveReadHandle);
+    if (copied > 0 && !ArchiveReaderOpen(&reader, ScratchPath("copy").c_str())) abort();
+    ArchiveReaderClose(&reader);
     return 0;
 }

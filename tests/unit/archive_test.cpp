@@ -5,11 +5,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "archive/archive.h"
 #include "crypt/pc1.h"
+#include "lzhuf/encode.h"
 #include "test_support.h"
 
 namespace {
@@ -427,6 +430,219 @@ TEST_F(ArchiveTest, CopyNeedsBothArchivesOpen)
     ASSERT_NE(ArchiveCreate(dir.Path("c.bin").c_str()), INVALID_FILE_HANDLE);
     EXPECT_EQ(ArchiveCopyEntry("MAIN", 0), 0);  // no read archive
     EXPECT_EQ(ArchiveWriteOffset, 0);
+}
+
+// A front, a compressed entry "TEXT" (an LZHUF stream of text), a stored
+// entry "DATA" and a value "VER", written through an instance of the writer.
+struct CompressedArchive {
+    Bytes text;
+    Bytes stream;
+    Bytes data;
+    int32_t streamAt = 0;
+};
+
+CompressedArchive WriteCompressedArchive(const std::string& path, size_t textSize)
+{
+    CompressedArchive a;
+    std::string words = "tide table marsh pine heron ";
+    for (size_t i = 0; a.text.size() < textSize; i++) a.text.push_back(static_cast<uint8_t>(words[(i * 7 + i / 29) % words.size()]));
+    EXPECT_TRUE(LzhufEncode(a.text.data(), a.text.size(), a.stream));
+    a.data = RandomBytes(3000, 5);
+    static ArchiveWriter writer;
+    EXPECT_EQ(ArchiveWriterCreate(&writer, path.c_str()), 1);
+    const Bytes front(100, 'f');
+    ArchiveWriterAppend(&writer, front.data(), static_cast<int32_t>(front.size()));
+    a.streamAt = writer.offset;
+    ArchiveWriterAppend(&writer, a.stream.data(), static_cast<int32_t>(a.stream.size()));
+    ArchiveWriterAddRecord(&writer, "TEXT", ENTRY_COMPRESSED, 0, static_cast<int32_t>(a.stream.size()),
+                           static_cast<int32_t>(a.text.size()), a.streamAt, -1);
+    const int32_t dataAt = writer.offset;
+    ArchiveWriterAppend(&writer, a.data.data(), static_cast<int32_t>(a.data.size()));
+    ArchiveWriterAddRecord(&writer, "DATA", ENTRY_STORED, 0, 3000, 3000, dataAt, -1);
+    EXPECT_EQ(ArchiveWriterClose(&writer), 1);
+    return a;
+}
+
+// The archive with TEXT's only data chunk cut to half, its header made to
+// match: a sound chunk, but too few bits for the size the stream states.
+Bytes CutLastChunk(const Bytes& archive, const CompressedArchive& a)
+{
+    const size_t chunk = a.streamAt + LZHUF_FIRST_CHUNK_SIZE;
+    EXPECT_EQ(a.stream.size(), LZHUF_FIRST_CHUNK_SIZE + (archive[chunk + 4] | archive[chunk + 5] << 8));
+    const size_t body = (a.stream.size() - LZHUF_FIRST_CHUNK_SIZE - LZHUF_HEADER_SIZE) / 2;
+    Bytes out = archive;
+    uint16_t sum = LZHUF_CHECKSUM_BASE;
+    for (size_t i = 0; i < body; i++) sum = static_cast<uint16_t>(sum + out[chunk + LZHUF_HEADER_SIZE + i]);
+    const size_t length = LZHUF_HEADER_SIZE + body;
+    out[chunk + 2] = static_cast<uint8_t>(sum);
+    out[chunk + 3] = static_cast<uint8_t>(sum >> 8);
+    out[chunk + 4] = static_cast<uint8_t>(length);
+    out[chunk + 5] = static_cast<uint8_t>(length >> 8);
+    return out;
+}
+
+// Two readers on one file, each with its own state, extract on two threads
+// at once and both get their entries whole.
+TEST_F(ArchiveTest, TwoReadersExtractOnTwoThreadsAtOnce)
+{
+    const std::string path = dir.Path("two.bin");
+    const CompressedArchive a = WriteCompressedArchive(path, 3000000);
+    static ArchiveReader first, second;
+    ASSERT_EQ(ArchiveReaderOpen(&first, path.c_str()), 1);
+    ASSERT_EQ(ArchiveReaderOpen(&second, path.c_str()), 1);
+
+    Bytes one(a.text.size()), two(a.text.size());
+    int resultOne = 0, resultTwo = 0;
+    std::thread t1([&] {
+        for (int i = 0; i < 3 && (resultOne = ArchiveReaderExtractToMemory(&first, "TEXT", one.data(), int32_t(one.size()))); i++) {}
+    });
+    std::thread t2([&] {
+        for (int i = 0; i < 3 && (resultTwo = ArchiveReaderExtractToFile(&second, "text", dir.Path("two.out").c_str())); i++) {}
+    });
+    t1.join();
+    t2.join();
+    EXPECT_EQ(resultOne, 1);
+    EXPECT_EQ(resultTwo, 1);
+    EXPECT_TRUE(one == a.text);
+    two = ReadFileBytes(dir.Path("two.out"));
+    EXPECT_TRUE(two == a.text);
+    ArchiveReaderClose(&first);
+    ArchiveReaderClose(&second);
+}
+
+// Every way an extraction fails leaves its own cause in the reader.
+TEST_F(ArchiveTest, ReaderFailuresSayWhy)
+{
+    const std::string path = dir.Path("c.bin");
+    const CompressedArchive a = WriteCompressedArchive(path, 30000);
+    const Bytes intact = ReadFileBytes(path);
+    static ArchiveReader reader;
+    const std::string out = dir.Path("out");
+    Bytes memory(a.text.size() + 100);
+
+    auto rewrite = [&](const std::function<void(std::vector<DirRecord>&)>& change, const Bytes& data) {
+        ASSERT_EQ(ArchiveReaderOpen(&reader, path.c_str()), 1);
+        std::vector<DirRecord> records;
+        for (int32_t i = 0; i < reader.count; i++) records.push_back(*ArchiveReaderRecordAt(&reader, i));
+        change(records);
+        ArchiveReaderClose(&reader);
+        static ArchiveWriter writer;
+        const std::string changed = dir.Path("changed.bin");
+        ASSERT_EQ(ArchiveWriterCreate(&writer, changed.c_str()), 1);
+        ArchiveWriterAppend(&writer, data.data(), static_cast<int32_t>(data.size() - records.size() * DIR_RECORD_SIZE));
+        for (const DirRecord& r : records)
+            ArchiveWriterAddRecord(&writer, r.Name, r.Kind, r.XorKey, r.StoredSize, r.UnpackedSize, r.DataOffset,
+                                   r.PlaceholderOffset);
+        ASSERT_EQ(ArchiveWriterClose(&writer), 1);
+        ASSERT_EQ(ArchiveReaderOpen(&reader, changed.c_str()), 1);
+    };
+    auto named = [](std::vector<DirRecord>& records, const char* name) -> DirRecord& {
+        for (DirRecord& r : records)
+            if (std::strcmp(r.Name, name) == 0) return r;
+        throw std::runtime_error(name);
+    };
+    auto flipped = [&](size_t at) {
+        Bytes b = intact;
+        b[at] ^= 0x10;
+        return b;
+    };
+    auto stopAtOnce = [](void* context, int32_t) { ArchiveReaderStop(static_cast<ArchiveReader*>(context)); };
+
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::function<int()> act;
+        ArchiveResult cause;
+    } cases[] = {
+        {"no such file", [&] { ArchiveReaderOpen(&reader, dir.Path("none").c_str()); },
+         [&] { return ArchiveReaderOpen(&reader, dir.Path("none").c_str()); }, ARCHIVE_OPEN_FAILED},
+        {"no trailer", [&] { WriteFileBytes(dir.Path("junk"), Bytes(500, 'j')); },
+         [&] { return ArchiveReaderOpen(&reader, dir.Path("junk").c_str()); }, ARCHIVE_NO_TRAILER},
+        {"not open", [&] { ArchiveReaderClose(&reader); },
+         [&] { return ArchiveReaderExtractToFile(&reader, "DATA", out.c_str()); }, ARCHIVE_NOT_OPEN},
+        {"no such entry", [&] { ArchiveReaderOpen(&reader, path.c_str()); },
+         [&] { return ArchiveReaderExtractToFile(&reader, "NOPE", out.c_str()); }, ARCHIVE_NO_SUCH_ENTRY},
+        {"output cannot be created", [&] { ArchiveReaderOpen(&reader, path.c_str()); },
+         [&] { return ArchiveReaderExtractToFile(&reader, "DATA", dir.Path("no/dir").c_str()); }, ARCHIVE_OPEN_FAILED},
+        {"disk full", [&] { ArchiveReaderOpen(&reader, path.c_str()); },
+         [&] { return ArchiveReaderExtractToFile(&reader, "DATA", "/dev/full"); }, ARCHIVE_WRITE_ERROR},
+        {"negative offset", [&] { rewrite([&](auto& r) { named(r, "DATA").DataOffset = -4; }, intact); },
+         [&] { return ArchiveReaderExtractToFile(&reader, "DATA", out.c_str()); }, ARCHIVE_BAD_RECORD},
+        {"stored data past the end", [&] { rewrite([&](auto& r) { named(r, "DATA").StoredSize = 90000; }, intact); },
+         [&] { return ArchiveReaderExtractToFile(&reader, "DATA", out.c_str()); }, ARCHIVE_READ_ERROR},
+        {"stream past the end", [&] { rewrite([&](auto& r) { named(r, "TEXT").DataOffset = 900000; }, intact); },
+         [&] { return ArchiveReaderExtractToFile(&reader, "TEXT", out.c_str()); }, ARCHIVE_READ_ERROR},
+        {"stored sizes disagree", [&] { rewrite([&](auto& r) { named(r, "DATA").UnpackedSize = 2999; }, intact); },
+         [&] { return ArchiveReaderExtractToFile(&reader, "DATA", out.c_str()); }, ARCHIVE_SIZE_MISMATCH},
+        {"record promises more", [&] { rewrite([&](auto& r) { named(r, "TEXT").UnpackedSize += 1; }, intact); },
+         [&] { return ArchiveReaderExtractToFile(&reader, "TEXT", out.c_str()); }, ARCHIVE_SIZE_MISMATCH},
+        {"chunk body flipped", [&] { rewrite([](auto&) {}, flipped(a.streamAt + 16 + 100)); },
+         [&] { return ArchiveReaderExtractToFile(&reader, "TEXT", out.c_str()); }, ARCHIVE_BAD_CHUNK},
+        {"stream ends early", [&] { rewrite([](auto&) {}, CutLastChunk(intact, a)); },
+         [&] { return ArchiveReaderExtractToFile(&reader, "TEXT", out.c_str()); }, ARCHIVE_TRUNCATED},
+        {"no room in memory", [&] { ArchiveReaderOpen(&reader, path.c_str()); },
+         [&] { return ArchiveReaderExtractToMemory(&reader, "TEXT", memory.data(), 1000); }, ARCHIVE_ROOM_EXCEEDED},
+        {"stopped by a hook",
+         [&] {
+             ArchiveReaderOpen(&reader, path.c_str());
+             reader.hooks = LzhufHooks{nullptr, stopAtOnce, &reader};
+         },
+         [&] { return ArchiveReaderExtractToMemory(&reader, "TEXT", memory.data(), int32_t(memory.size())); },
+         ARCHIVE_CANCELLED},
+    };
+    for (const Case& c : cases) {
+        reader.hooks = LzhufHooks{};
+        c.arrange();
+        reader.result = ARCHIVE_OK;
+        EXPECT_EQ(c.act(), 0) << c.what;
+        EXPECT_EQ(reader.result, c.cause) << c.what;
+    }
+
+    // A success clears the cause of an earlier failure.
+    reader.hooks = LzhufHooks{};
+    ASSERT_EQ(ArchiveReaderOpen(&reader, path.c_str()), 1);
+    EXPECT_EQ(ArchiveReaderExtractToFile(&reader, "NOPE", out.c_str()), 0);
+    EXPECT_EQ(ArchiveReaderExtractToMemory(&reader, "TEXT", memory.data(), int32_t(memory.size())), 1);
+    EXPECT_EQ(reader.result, ARCHIVE_OK);
+    ArchiveReaderClose(&reader);
+}
+
+TEST_F(ArchiveTest, WriterFailuresSayWhy)
+{
+    static ArchiveWriter writer;
+    static ArchiveReader reader;
+    const std::string source = dir.Path("s.bin");
+    WriteArchive(source, {}, {Stored("MAIN", Bytes(10, 'm'))});
+
+    EXPECT_EQ(ArchiveWriterCreate(&writer, dir.Path("no/dir").c_str()), 0);
+    EXPECT_EQ(writer.result, ARCHIVE_OPEN_FAILED);
+    EXPECT_EQ(ArchiveWriterAppend(&writer, "x", 1), 0);
+    EXPECT_EQ(writer.result, ARCHIVE_NOT_OPEN);
+
+    ASSERT_EQ(ArchiveWriterCreate(&writer, dir.Path("w.bin").c_str()), 1);
+    EXPECT_EQ(ArchiveWriterCopyEntry(&writer, &reader, "MAIN"), 0);
+    EXPECT_EQ(writer.result, ARCHIVE_NOT_OPEN);
+    ASSERT_EQ(ArchiveReaderOpen(&reader, source.c_str()), 1);
+    EXPECT_EQ(ArchiveWriterCopyEntry(&writer, &reader, "NOPE"), 0);
+    EXPECT_EQ(writer.result, ARCHIVE_NO_SUCH_ENTRY);
+    EXPECT_EQ(ArchiveWriterAddRecord(&writer, "SixteenCharsName", 0, 0, 0, 0, 0, -1), 0);
+    EXPECT_EQ(writer.result, ARCHIVE_BAD_NAME);
+    for (int i = 0; i < ARCHIVE_MAX_RECORDS; i++) ASSERT_EQ(ArchiveWriterCopyEntry(&writer, &reader, "MAIN"), 1);
+    EXPECT_EQ(ArchiveWriterCopyEntry(&writer, &reader, "MAIN"), 0);
+    EXPECT_EQ(writer.result, ARCHIVE_DIRECTORY_FULL);
+    EXPECT_EQ(ArchiveWriterAddRecord(&writer, "MORE", 0, 0, 0, 0, 0, -1), 0);
+    EXPECT_EQ(writer.result, ARCHIVE_DIRECTORY_FULL);
+    EXPECT_EQ(ArchiveWriterClose(&writer), 1);
+
+    ASSERT_EQ(ArchiveWriterCreate(&writer, "/dev/full"), 1);
+    EXPECT_EQ(ArchiveWriterCopyEntry(&writer, &reader, "MAIN"), 0);
+    EXPECT_EQ(writer.result, ARCHIVE_WRITE_ERROR);
+    EXPECT_EQ(ArchiveWriterAppend(&writer, "abc", 3), 0);
+    EXPECT_EQ(writer.result, ARCHIVE_WRITE_ERROR);
+    ArchiveWriterAddRecord(&writer, "MAIN", 0, 0, 3, 3, 0, -1);
+    EXPECT_EQ(ArchiveWriterClose(&writer), 0);
+    EXPECT_EQ(writer.result, ARCHIVE_WRITE_ERROR);
+    ArchiveReaderClose(&reader);
 }
 
 }  // namespace
