@@ -1,8 +1,9 @@
 # cmake --install: mksetup with its stub, the manifest reference and the
 # CMake package (find_package(PinemarshSetup)); cpack -G DEB packs the same.
 #
-#   <prefix>/bin/mksetup                      a link to the private copy below
-#   <prefix>/lib/pinemarsh-setup/             mksetup, pinemarsh-stub.exe
+#   <prefix>/bin/mksetup, pinemarsh-try-setup links into the private folder below
+#   <prefix>/lib/pinemarsh-setup/             mksetup, pinemarsh-stub.exe, try-setup.sh
+#                                             with the driver and lib.sh it uses
 #   <prefix>/share/pinemarsh-setup/           the MinGW-w64 i686 toolchain file
 #   <prefix>/share/cmake/PinemarshSetup/      the package configuration
 #   <prefix>/share/doc/pinemarsh-setup/       README.md, docs/*.md
@@ -20,20 +21,31 @@ set(PINEMARSH_INSTALL_CMAKEDIR ${CMAKE_INSTALL_DATADIR}/cmake/PinemarshSetup)
 set(PINEMARSH_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/pinemarsh-setup)
 set(PINEMARSH_STUB_FILE ${PINEMARSH_STUB_DIR}/pinemarsh-stub.exe)
 
+# try-setup.sh runs installed setups under Wine with the end-to-end driver,
+# which the stub flavour builds too.
+set(PINEMARSH_STUB_FILES ${PINEMARSH_STUB_FILE} ${PINEMARSH_STUB_DIR}/e2e_driver.exe ${PINEMARSH_STUB_DIR}/e2e_hook.dll)
 install(CODE "
-if(NOT EXISTS \"${PINEMARSH_STUB_FILE}\")
-    message(FATAL_ERROR \"No setup stub at ${PINEMARSH_STUB_FILE}: build the stub flavour first \"
-        \"(scripts/build.sh --tools), or configure this tree with -DPINEMARSH_BUILD_STUB=ON\")
-endif()")
+foreach(file ${PINEMARSH_STUB_FILES})
+    if(NOT EXISTS \"\${file}\")
+        message(FATAL_ERROR \"No \${file}: build the stub flavour first \"
+            \"(scripts/build.sh --tools), or configure this tree with -DPINEMARSH_BUILD_STUB=ON\")
+    endif()
+endforeach()")
 install(TARGETS mksetup RUNTIME DESTINATION ${PINEMARSH_INSTALL_LIBDIR})
-install(FILES ${PINEMARSH_STUB_FILE} DESTINATION ${PINEMARSH_INSTALL_LIBDIR})
-file(RELATIVE_PATH PINEMARSH_LINK_TARGET /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${PINEMARSH_INSTALL_LIBDIR}/mksetup)
-install(CODE "
-set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/mksetup\")
-message(STATUS \"Installing: \${link} -> ${PINEMARSH_LINK_TARGET}\")
+install(FILES ${PINEMARSH_STUB_FILES} ${CMAKE_SOURCE_DIR}/tests/e2e/lib.sh DESTINATION ${PINEMARSH_INSTALL_LIBDIR})
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/try-setup.sh DESTINATION ${PINEMARSH_INSTALL_LIBDIR})
+foreach(link mksetup:mksetup pinemarsh-try-setup:try-setup.sh)
+    string(REPLACE ":" ";" link ${link})
+    list(GET link 0 name)
+    list(GET link 1 target)
+    file(RELATIVE_PATH target /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${PINEMARSH_INSTALL_LIBDIR}/${target})
+    install(CODE "
+set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${name}\")
+message(STATUS \"Installing: \${link} -> ${target}\")
 file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
-file(CREATE_LINK \"${PINEMARSH_LINK_TARGET}\" \"\${link}\" SYMBOLIC)
+file(CREATE_LINK \"${target}\" \"\${link}\" SYMBOLIC)
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${link}\")")
+endforeach()
 
 install(FILES ${CMAKE_SOURCE_DIR}/cmake/mingw-i686.cmake DESTINATION ${PINEMARSH_INSTALL_DATADIR})
 file(GLOB PINEMARSH_DOCS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md)
@@ -66,5 +78,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
+# wine32:i386 too, for pinemarsh-try-setup; a dependency cannot name another architecture.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wine, xvfb")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "g++-mingw-w64-i686, cmake")
 include(CPack)

@@ -15,15 +15,23 @@
 # --headless   Xvfb and the driver even when a display works
 # mksetup and the driver are taken from build/host and build/stub (built
 # with scripts/build.sh --tools when missing), or from $PINEMARSH_HOST_DIR
-# and $PINEMARSH_STUB_DIR.
+# and $PINEMARSH_STUB_DIR. Installed (bin/pinemarsh-try-setup), it finds
+# them beside itself and works in ~/.cache/pinemarsh-setup/try by default.
 set -u
-root=$(cd "$(dirname "$0")/.." && pwd)
+here=$(dirname "$(readlink -f "$0")")
+installed=""
+if [ -f "$here/lib.sh" ]; then
+    installed=yes
+    work=${XDG_CACHE_HOME:-$HOME/.cache}/pinemarsh-setup/try
+else
+    root=$(cd "$here/.." && pwd)
+    work=$root/build/try
+fi
 
 usage() {
     echo "usage: $0 [--work DIR] [--headless] SETUP.exe [--uninstall]" >&2
     exit 2
 }
-work=$root/build/try
 headless=""
 setup=""
 uninstall=""
@@ -39,22 +47,33 @@ done
 [ -n "$setup" ] || usage
 [ -f "$setup" ] || { echo "try-setup: no such file: $setup" >&2; exit 2; }
 
-host_dir=${PINEMARSH_HOST_DIR:-$root/build/host}
-stub_dir=${PINEMARSH_STUB_DIR:-$root/build/stub}
-MKSETUP=$host_dir/builder/mksetup
-E2E_DRIVER=$stub_dir/e2e_driver.exe
-if [ ! -x "$MKSETUP" ] || [ ! -f "$E2E_DRIVER" ] || [ ! -f "$stub_dir/e2e_hook.dll" ]; then
-    if [ -n "${PINEMARSH_HOST_DIR:-}${PINEMARSH_STUB_DIR:-}" ]; then
-        echo "try-setup: no mksetup in $host_dir/builder or no e2e_driver.exe in $stub_dir" >&2
-        exit 1
+if [ -n "$installed" ]; then
+    MKSETUP=$here/mksetup
+    E2E_DRIVER=$here/e2e_driver.exe
+    lib=$here/lib.sh
+else
+    host_dir=${PINEMARSH_HOST_DIR:-$root/build/host}
+    stub_dir=${PINEMARSH_STUB_DIR:-$root/build/stub}
+    MKSETUP=$host_dir/builder/mksetup
+    E2E_DRIVER=$stub_dir/e2e_driver.exe
+    lib=$root/tests/e2e/lib.sh
+    if [ ! -x "$MKSETUP" ] || [ ! -f "$E2E_DRIVER" ] || [ ! -f "$stub_dir/e2e_hook.dll" ]; then
+        if [ -n "${PINEMARSH_HOST_DIR:-}${PINEMARSH_STUB_DIR:-}" ]; then
+            echo "try-setup: no mksetup in $host_dir/builder or no e2e_driver.exe in $stub_dir" >&2
+            exit 1
+        fi
+        echo "try-setup: building mksetup and the driver first (scripts/build.sh --tools)"
+        "$root/scripts/build.sh" --tools || exit 1
     fi
-    echo "try-setup: building mksetup and the driver first (scripts/build.sh --tools)"
-    "$root/scripts/build.sh" --tools || exit 1
 fi
+for need in wine wineserver; do
+    command -v "$need" >/dev/null 2>&1 ||
+        { echo "try-setup: $need is missing (Debian: apt install wine wine32:i386 xvfb)" >&2; exit 1; }
+done
 mkdir -p "$work" || exit 1
 E2E_WORK=$(cd "$work" && pwd)
 # shellcheck source=../tests/e2e/lib.sh
-. "$root/tests/e2e/lib.sh"
+. "$lib"
 
 # What the setup installs, from its own configuration block.
 config=$("$MKSETUP" config --json "$setup") || {

@@ -7,6 +7,8 @@
 #                installed layout, examples/cmake configured with the installed
 #                toolchain file and package, built, its setup verified and
 #                made again when the program changes
+# try_setup:     the installed pinemarsh-try-setup on the example's setup (after
+#                cmake_example), headless, in the e2e tests' Wine prefix
 # deb:           cpack -G DEB in HOST_DIR, the package's fields and file list,
 #                and its mksetup building a setup with the stub it carries
 set -u
@@ -50,6 +52,10 @@ finish() {
 installed_files=(
     lib/pinemarsh-setup/mksetup
     lib/pinemarsh-setup/pinemarsh-stub.exe
+    lib/pinemarsh-setup/try-setup.sh
+    lib/pinemarsh-setup/lib.sh
+    lib/pinemarsh-setup/e2e_driver.exe
+    lib/pinemarsh-setup/e2e_hook.dll
     share/pinemarsh-setup/mingw-i686.cmake
     share/cmake/PinemarshSetup/PinemarshSetupConfig.cmake
     share/cmake/PinemarshSetup/PinemarshSetupConfigVersion.cmake
@@ -82,6 +88,8 @@ step_cmake_example() {
     done
     [ "$(readlink "$prefix/bin/mksetup")" = ../lib/pinemarsh-setup/mksetup ] ||
         fail "bin/mksetup is not a link to ../lib/pinemarsh-setup/mksetup: $(ls -l "$prefix/bin" 2>&1)"
+    [ "$(readlink "$prefix/bin/pinemarsh-try-setup")" = ../lib/pinemarsh-setup/try-setup.sh ] ||
+        fail "bin/pinemarsh-try-setup is not a link to ../lib/pinemarsh-setup/try-setup.sh: $(ls -l "$prefix/bin" 2>&1)"
     cmp -s "$prefix/lib/pinemarsh-setup/pinemarsh-stub.exe" "$stub_dir/pinemarsh-stub.exe" ||
         fail "the installed stub is not the one built in $stub_dir"
 
@@ -104,6 +112,28 @@ step_cmake_example() {
         { ! grep -q "Building setup program" "$work/again.log" || fail "an up-to-date setup was made again"; }
 }
 
+step_try_setup() {
+    local example=$1/cmake_example e2e=$host/tests/e2e
+    local setup=$example/build/MarshlightSetup.exe tried=$e2e/runs/MarshlightSetup
+    local folder='C:\Program Files\Marshlight'
+    [ -f "$setup" ] || { fail "no $setup: packaging.cmake_example makes it"; finish; }
+    rm -rf "$tried"
+    run "$work/try-setup.log" "$example/prefix/bin/pinemarsh-try-setup" --work "$e2e" --headless \
+        "$setup" --uninstall
+    grep -F "warning" "$work/try-setup.log" && fail "try-setup warned (the program's window did not appear?)"
+    local want
+    for want in "  $folder\\Marshlight.exe ($(stat -c %s "$example/build/Marshlight.exe") bytes)" \
+        "  $folder\\Readme.txt ($(stat -c %s "$source/examples/cmake/Readme.txt") bytes)" \
+        "  UninstallString = \"$folder\\Uninst.exe\""; do
+        grep -qxF "$want" "$tried/installed.txt" 2>/dev/null || fail "$tried/installed.txt lacks [$want]"
+    done
+    grep -qE '\\Desktop\\Marshlight\.lnk -> C:\\Program Files\\Marshlight\\Marshlight\.exe$' "$tried/installed.txt" ||
+        fail "$tried/installed.txt lists no Desktop shortcut to Marshlight.exe"
+    [ -f "$tried/shots/04-program-started.bmp" ] || fail "no screenshot of Marshlight started in $tried/shots"
+    [ "$(cat "$tried/left.txt" 2>/dev/null)" = "Nothing: every file, folder, shortcut and the uninstall key are gone." ] ||
+        fail "left after the uninstall: $(cat "$tried/left.txt" 2>&1)"
+}
+
 step_deb() {
     local deb listing fields root=$work/root file
     run "$work/cpack.log" cpack -G DEB --config "$host/CPackConfig.cmake" -B "$work" || finish
@@ -120,8 +150,10 @@ step_deb() {
     done
     grep -q " \./usr/bin/mksetup -> \.\./lib/pinemarsh-setup/mksetup\$" <<<"$listing" ||
         fail "the package lacks the link /usr/bin/mksetup"
+    grep -q " \./usr/bin/pinemarsh-try-setup -> \.\./lib/pinemarsh-setup/try-setup.sh\$" <<<"$listing" ||
+        fail "the package lacks the link /usr/bin/pinemarsh-try-setup"
     # Nothing of the build or the tests: only these folders and what is in the last four.
-    local allowed=' \./(usr/)?$| \./usr/(bin|lib|share|share/cmake|share/doc)/$| \./usr/bin/mksetup -> '
+    local allowed=' \./(usr/)?$| \./usr/(bin|lib|share|share/cmake|share/doc)/$| \./usr/bin/(mksetup|pinemarsh-try-setup) -> '
     allowed+='| \./usr/(lib/pinemarsh-setup|share/pinemarsh-setup|share/cmake/PinemarshSetup|share/doc/pinemarsh-setup)/'
     if grep -vE "$allowed" <<<"$listing" | grep -q .; then
         fail "the package holds more than mksetup, its stub, the CMake package and the docs:"
@@ -141,6 +173,7 @@ rm -rf "$work"
 mkdir -p "$work"
 case "$step" in
 cmake_example | deb) "step_$step" ;;
+try_setup) step_try_setup "$1" ;;
 *)
     echo "no step $step" >&2
     exit 2
