@@ -15,6 +15,9 @@
 namespace {
 
 const int PROGRESS_STEPS = 200;   // the bar is moved at most this often over the whole install
+// How long a running copy is given to close: CLOSE_WAITS x CLOSE_WAIT_MS.
+const int CLOSE_WAITS = 15;
+const DWORD CLOSE_WAIT_MS = 200;
 
 // The progress dialog the worker writes into; owner of its message boxes
 // when the dialog has no progress bar.
@@ -24,6 +27,12 @@ const ConfigRecord* WorkerConfig;
 // stride: no 64-bit division, which would pull libgcc's into the stub).
 LONG NextProgressAt;
 LONG ProgressStride;
+
+// What the worker did to each file, so that a rollback undoes exactly that.
+enum FileFate : uint8_t { FILE_UNTOUCHED, FILE_CREATED, FILE_MOVED_ASIDE };
+const int MAX_INSTALL_FILES = FILE_LIST_SIZE / 2;
+uint8_t FileFates[MAX_INSTALL_FILES];
+DWORD AsideAttributes[MAX_INSTALL_FILES];   // of each file moved aside, as it was
 
 void ShowProgress()
 {
@@ -98,11 +107,104 @@ void PumpHook()
     }
 }
 
+// A top-level window of windowClass that belongs to another process: the
+// setup never closes its own windows.
+HWND FindRunningCopy(const char* windowClass)
+{
+    for (HWND window = 0; (window = FindWindowExA(0, window, windowClass, 0)) != 0;) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process != GetCurrentProcessId()) return window;
+    }
+    return 0;
+}
+
+// Calls visit with the path of each of the first count files of config in
+// folder; names that are not plain are left out (they are never written).
+void ForEachInstallPath(const ConfigRecord* config, const char* folder, int32_t count,
+                        void (*visit)(int index, const char* path, void* context), void* context)
+{
+    char path[FILE_PATH_SIZE];
+    for (int32_t i = 0; i < count; i++) {
+        const char* name = FileListName(config, i);
+        if (!name) break;
+        if (BuildInstallPath(path, sizeof(path), folder, i, name)) visit(i, path, context);
+    }
+}
+
+// Puts the copy moved aside from path back in its place, over whatever is
+// there, with attributes. Returns 1 when there was one and it is back.
+int PutBack(const char* path, DWORD attributes)
+{
+    char aside[MOVED_ASIDE_PATH_SIZE];
+    if (!BuildMovedAsidePath(aside, sizeof(aside), path) || GetFileAttributesA(aside) == INVALID_FILE_ATTRIBUTES)
+        return 0;
+    SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(path);
+    if (!MoveFileA(aside, path)) return 0;
+    SetFileAttributesA(path, attributes);
+    return 1;
+}
+
+// A copy left beside a file by an install that never ended is the file as
+// it was before: it goes back before anything is written.
+void RestoreLeftover(int, const char* path, void*)
+{
+    char aside[MOVED_ASIDE_PATH_SIZE];
+    DWORD attributes = BuildMovedAsidePath(aside, sizeof(aside), path) ? GetFileAttributesA(aside)
+                                                                       : INVALID_FILE_ATTRIBUTES;
+    if (attributes != INVALID_FILE_ATTRIBUTES) PutBack(path, attributes & ~FILE_ATTRIBUTE_HIDDEN);
+}
+
+// Makes room for file index at path: an existing file is moved aside.
+// Returns 0 when it cannot be (in use, or an older copy is still beside
+// it): nothing may then be written over it.
+int MakeRoom(int index, const char* path)
+{
+    if (index >= MAX_INSTALL_FILES) return 0;
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        FileFates[index] = FILE_CREATED;
+        return 1;
+    }
+    char aside[MOVED_ASIDE_PATH_SIZE];
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) || !BuildMovedAsidePath(aside, sizeof(aside), path) ||
+        !MoveFileA(path, aside))
+        return 0;
+    SetFileAttributesA(aside, attributes | FILE_ATTRIBUTE_HIDDEN);
+    AsideAttributes[index] = attributes;
+    FileFates[index] = FILE_MOVED_ASIDE;
+    return 1;
+}
+
+// Once the install is complete, the copies moved aside go.
+void DiscardMovedAside(int index, const char* path, void*)
+{
+    char aside[MOVED_ASIDE_PATH_SIZE];
+    if (FileFates[index] == FILE_MOVED_ASIDE && BuildMovedAsidePath(aside, sizeof(aside), path)) {
+        SetFileAttributesA(aside, FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(aside);
+    }
+}
+
+// The rollback of one file: deleted when the install created it, the
+// earlier one put back when it was moved aside, left alone otherwise.
+void UndoFile(int index, const char* path, void* dialog)
+{
+    if (index >= MAX_INSTALL_FILES || FileFates[index] == FILE_UNTOUCHED) return;
+    SetDlgItemTextA((HWND)dialog, IDC_CURRENT_FILE, path);
+    if (FileFates[index] == FILE_MOVED_ASIDE)
+        PutBack(path, AsideAttributes[index]);
+    else
+        DeleteFileA(path);
+}
+
 // The worker: 1 when everything was installed, 2 when the user cancelled or
 // a file could not be written.
 DWORD InstallWorker(HWND dialog, const ConfigRecord* config)
 {
-    CloseRunningInstances(config);
+    ForEachInstallPath(config, InstallFolder, config->FileCount, RestoreLeftover, 0);
+    if (!CloseRunningInstances(config, dialog, 0)) return 2;
     LONG stride = config->TotalBytes > 0 ? (LONG)((DWORD)config->TotalBytes / PROGRESS_STEPS) : 0;
     ProgressStride = stride > 0 ? stride : 1;
 
@@ -122,7 +224,7 @@ DWORD InstallWorker(HWND dialog, const ConfigRecord* config)
             SetDlgItemTextA(dialog, IDC_CURRENT_FILE, path);
             WrittenHook = ProgressHook;
             TickHook = PumpHook;
-            written = i == 0 ? WriteUninstaller(path) : ExtractFile(i, path);
+            if (MakeRoom(i, path)) written = i == 0 ? WriteUninstaller(path) : ExtractFile(i, path);
         }
         InstallState.FilesBegun++;
         if (!written && !InstallState.AbortFlag) {
@@ -156,6 +258,7 @@ DWORD InstallWorker(HWND dialog, const ConfigRecord* config)
             CreateShortcut(config, path, &plan[k], plan[k].place == SHORTCUT_STARTUP ? arguments : 0);
     }
     WriteUninstallEntry(config, InstallFolder);
+    ForEachInstallPath(config, InstallFolder, config->FileCount, DiscardMovedAside, 0);
     return 1;
 }
 
@@ -213,25 +316,26 @@ void DefaultInstallFolder(const ConfigRecord* config)
     }
 }
 
-void CloseRunningInstances(const ConfigRecord* config)
+int CloseRunningInstances(const ConfigRecord* config, HWND owner, int removing)
 {
     char windowClass[sizeof(config->AppWindowClass) + 1];
     CopyText(windowClass, sizeof(windowClass), config->AppWindowClass);
-    if (!windowClass[0]) return;
-    HWND last = 0;
-    int repeats = 0;
-    for (int turns = 0; turns < 8;) {
-        HWND window = FindWindowA(windowClass, 0);
-        if (!window) return;
-        if (window == last) {
-            if (++repeats >= 4) return;
-        } else {
-            last = window;
-            repeats = 0;
-            turns++;
-        }
-        PostMessageA(window, WM_QUIT, 0, 0);
-        Sleep(200);
+    if (!IsClosableWindowClass(windowClass)) return 1;
+    for (;;) {
+        HWND window = FindRunningCopy(windowClass);
+        if (!window) return 1;
+        // Asked as its user would close it, a program can still save its
+        // work; one that stays (asking, or busy) is the user's to close.
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        for (int waits = 0; waits < CLOSE_WAITS && IsWindow(window); waits++) Sleep(CLOSE_WAIT_MS);
+        if (!IsWindow(window)) continue;
+        char title[SHORTCUT_NAME_SIZE * 2];
+        if (!GetWindowTextA(window, title, sizeof(title))) CopyText(title, sizeof(title), windowClass);
+        char text[MESSAGE_TEXT_SIZE];
+        FormatRunningCopyText(text, sizeof(text), config->ProductName, title, removing);
+        if (MessageBoxA(owner, text, removing ? "Uninstall" : "Install", MB_RETRYCANCEL | MB_ICONEXCLAMATION) !=
+            IDRETRY)
+            return 0;
     }
 }
 
@@ -270,15 +374,15 @@ void RunInstalledProgram(const ConfigRecord* config)
 }
 
 void RemoveInstalledFiles(const ConfigRecord* config, const char* folder, int32_t count,
-                          void (*remove)(const char* path, void* context), void* context)
+                          void (*remove)(int index, const char* path, void* context), void* context)
 {
-    char path[FILE_PATH_SIZE];
-    for (int32_t i = 0; i < count; i++) {
-        const char* name = FileListName(config, i);
-        if (!name) break;
-        // Only plain names: anything else could reach outside the folder.
-        if (BuildInstallPath(path, sizeof(path), folder, i, name)) remove(path, context);
-    }
-    if (BuildSamplesFolder(path, sizeof(path), folder)) RemoveDirectoryA(path);
+    ForEachInstallPath(config, folder, count, remove, context);
+    char samples[FILE_PATH_SIZE];
+    if (BuildSamplesFolder(samples, sizeof(samples), folder)) RemoveDirectoryA(samples);
     RemoveDirectoryA(folder);
+}
+
+void RollBackInstall(const ConfigRecord* config, HWND dialog)
+{
+    RemoveInstalledFiles(config, InstallFolder, InstallState.FilesBegun, UndoFile, dialog);
 }

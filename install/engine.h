@@ -16,14 +16,19 @@
 void DefaultInstallFolder(const ConfigRecord* config);
 
 // Asks running copies of the installed program (windows of config's
-// AppWindowClass) to quit, giving up on one that stays after four requests.
-void CloseRunningInstances(const ConfigRecord* config);
+// AppWindowClass in other processes; none when the class may not be
+// closed) to close, as their user would. A copy still running after about
+// three seconds is named in a Retry/Cancel question owned by owner (for
+// the removal when removing). Returns 1 when none runs any more, 0 when
+// the user cancelled: nothing may then be written over the program.
+int CloseRunningInstances(const ConfigRecord* config, HWND owner, int removing);
 
 // Runs the install of config's files into InstallFolder on a thread of its
 // own (inline when none can be made). Always returns 1. The worker ends
 // with 1 when everything was installed, 2 when the user cancelled or a file
-// could not be written (the user has been told which); the rollback then
-// deletes the FilesBegun files. The thread's last act posts the dialog a
+// could not be written (the user has been told which); RollBackInstall
+// then undoes it. A file that exists is moved aside before it is replaced
+// and deleted once the install is complete. The thread's last act posts the dialog a
 // WM_TIMER with WORKER_END_TIMER (a timer id that is never set), so that
 // the dialog reads the exit code at once instead of at its next tick.
 int StartInstallWorker(HWND dialog, const ConfigRecord* config);
@@ -35,10 +40,16 @@ BOOL ConfirmAbort(HWND owner);
 // Starts config's main program when RunFlag is set.
 void RunInstalledProgram(const ConfigRecord* config);
 
-// Calls remove with the path of each of the first count files of config in
-// folder (names that are not plain were never written), then removes the
-// Samples folder and folder itself when they are empty.
+// Calls remove with the index and path of each of the first count files of
+// config in folder (names that are not plain were never written), then
+// removes the Samples folder and folder itself when they are empty.
 void RemoveInstalledFiles(const ConfigRecord* config, const char* folder, int32_t count,
-                          void (*remove)(const char* path, void* context), void* context);
+                          void (*remove)(int index, const char* path, void* context), void* context);
+
+// Undoes what the worker did to the FilesBegun files, showing each in the
+// dialog's current-file text: a file it created is deleted, one it replaced
+// is put back from where it was moved aside, one it could not touch stays.
+// Then the Samples and install folders go when empty.
+void RollBackInstall(const ConfigRecord* config, HWND dialog);
 
 #endif

@@ -5,6 +5,7 @@
 
 #include "archive/archive.h"
 #include "install/engine.h"
+#include "install/path_rules.h"
 #include "install/wizard.h"
 #include "resources/resource.h"
 #include "setup/modes.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-const char CLASS_NAME[] = "PinemarshSetupClass";
 const char TRUNCATED_TEXT[] =
     "This setup program is truncated.  It's most likely that the download wasn't fully completed.  "
     "Please get a new copy.";
@@ -107,7 +107,7 @@ const BackgroundMode INSTALL_MODE = {InstallCreated, RunStep, STEP_WELCOME};
 int RunInstallMode(HINSTANCE instance, HINSTANCE previous, LPSTR, int)
 {
     HBRUSH background = previous ? 0 : CreateSolidBrush(ConfigBlock.BackgroundColor);
-    int code = RunBackgroundWindow(instance, previous, CLASS_NAME, LoadIconA(instance, MAKEINTRESOURCEA(IDI_SETUP)),
+    int code = RunBackgroundWindow(instance, previous, SETUP_WINDOW_CLASS, LoadIconA(instance, MAKEINTRESOURCEA(IDI_SETUP)),
                                    background, "Install", WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
                                    &INSTALL_MODE);
     RunInstalledProgram(&ConfigBlock);

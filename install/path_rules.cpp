@@ -5,6 +5,9 @@
 #include "text/text.h"
 
 const char DELETION_BATCH_PATH[] = "\\DelUS.bat";
+const char MOVED_ASIDE_SUFFIX[] = ".~pm";
+const char SETUP_WINDOW_CLASS[] = "PinemarshSetupClass";
+const char UNINSTALL_WINDOW_CLASS[] = "UnInstallProg";
 
 static const char UNINSTALL_KEY_BASE[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\UnInstall\\";
 
@@ -38,6 +41,12 @@ int IsPlainFileName(const char* name)
     }
     if (onlyDotsAndSpaces) return 0;
     return !IsDeviceName(name);
+}
+
+int IsClosableWindowClass(const char* name)
+{
+    return name[0] && name[0] != '#' && !EqualNoCase(name, SETUP_WINDOW_CLASS) &&
+           !EqualNoCase(name, UNINSTALL_WINDOW_CLASS);
 }
 
 int IsPlainKeyName(const char* name)
@@ -110,6 +119,11 @@ int PlanFileShortcuts(ShortcutPlan plan[MAX_FILE_SHORTCUTS], int index, const ch
     }
     if (startup && index == 1) n += AddShortcut(&plan[n], "%s", productName, SHORTCUT_STARTUP, 0);
     return n;
+}
+
+int BuildMovedAsidePath(char* out, int size, const char* path)
+{
+    return Compose(out, size, path, MOVED_ASIDE_SUFFIX);
 }
 
 int BuildSamplesFolder(char* out, int size, const char* folder)

@@ -18,6 +18,13 @@ const int SHORTCUT_NAME_SIZE = 32;        // 31 characters and the NUL
 const int SHORTCUT_PATH_SIZE = 384;
 const int SHELL_FOLDER_SIZE = 260;
 
+// A file that an install replaces is first moved aside, in its folder, to
+// its own name with this suffix, hidden; the install puts it back when it
+// does not finish and deletes it when it does. A crash leaves it beside the
+// file: the next setup restores it and the uninstaller removes it.
+extern const char MOVED_ASIDE_SUFFIX[];   // ".~pm"
+const int MOVED_ASIDE_PATH_SIZE = FILE_PATH_SIZE + 4;
+
 // ShortcutPlace
 const int SHORTCUT_PROGRAMS = 0;
 const int SHORTCUT_STARTUP = 1;
@@ -29,6 +36,15 @@ const int SHORTCUT_DESKTOP = 2;
 // (CON, NUL, COM1, ... with or without an extension).
 int IsPlainFileName(const char* name);
 
+// The classes of the setup's own full-screen windows.
+extern const char SETUP_WINDOW_CLASS[];       // "PinemarshSetupClass"
+extern const char UNINSTALL_WINDOW_CLASS[];   // "UnInstallProg"
+
+// Whether running copies may be asked to close through windows of class
+// name: not empty, not one of the setup's own classes (ignoring case), and
+// not a class of the system ("#32770" and every name starting with "#").
+int IsClosableWindowClass(const char* name);
+
 // 1 when name can be one key below the uninstall key: not empty, no "\".
 int IsPlainKeyName(const char* name);
 
@@ -36,6 +52,10 @@ int IsPlainKeyName(const char* name);
 // chars). Returns 0 (out empty) when it does not fit or name is not a plain
 // file name.
 int BuildInstallPath(char* out, int size, const char* folder, int index, const char* name);
+
+// path + MOVED_ASIDE_SUFFIX; out holds MOVED_ASIDE_PATH_SIZE chars, so that
+// every install path has its moved-aside name.
+int BuildMovedAsidePath(char* out, int size, const char* path);
 
 // folder + "\Samples", where the files from index 10 on go.
 int BuildSamplesFolder(char* out, int size, const char* folder);

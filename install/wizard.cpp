@@ -75,13 +75,6 @@ int BrowseForInstallFolder(HWND owner)
     return 1;
 }
 
-// The rollback's removal of one file the install began.
-void RemoveBegunFile(const char* path, void* dialog)
-{
-    SetDlgItemTextA((HWND)dialog, IDC_CURRENT_FILE, path);
-    DeleteFileA(path);
-}
-
 }  // namespace
 
 INT_PTR CALLBACK WelcomeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
@@ -109,7 +102,12 @@ INT_PTR CALLBACK WelcomeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
             if (ConfirmAbort(dialog)) EndDialog(dialog, IDCANCEL);
             break;
         case IDC_FINISH:
-            EndDialog(dialog, IDC_FINISH);
+            // The default folder meets the rule a browsed one does, before
+            // anything is written.
+            if (InstallFolderFits(InstallFolder, Config))
+                EndDialog(dialog, IDC_FINISH);
+            else
+                RefuseFolder(dialog, InstallFolder);
             break;
         case IDC_BROWSE:
             BrowseForInstallFolder(dialog);
@@ -216,7 +214,7 @@ INT_PTR CALLBACK RemovalDialogProc(HWND dialog, UINT message, WPARAM, LPARAM lPa
         return TRUE;
     case WM_TIMER: {
         KillTimer(dialog, PROGRESS_TIMER);
-        RemoveInstalledFiles(Config, InstallFolder, InstallState.FilesBegun, RemoveBegunFile, dialog);
+        RollBackInstall(Config, dialog);
         EndDialog(dialog, 1);
         return FALSE;
     }

@@ -56,6 +56,16 @@ void FormatFinishedText(char* out, int size, const char* product, const char* ve
     AppendText(out, size, "Click Finish.");
 }
 
+void FormatRunningCopyText(char* out, int size, const char* product, const char* title, int removing)
+{
+    CopyText(out, size, product);
+    AppendText(out, size, " is still running (\"");
+    AppendText(out, size, title);
+    AppendText(out, size, "\"). Please close it, then click Retry.\n\n");
+    AppendText(out, size, removing ? "Cancel stops the removal; nothing is removed."
+                                   : "Cancel stops the setup; nothing is written over the running program.");
+}
+
 void BrowseStartFolder(char* out, int size, const char* installFolder, const char* folderName)
 {
     CopyText(out, size, installFolder);

@@ -20,6 +20,11 @@ void FormatWelcomeText(char* out, int size, const char* product, const char* ver
 void FormatFinishedText(char* out, int size, const char* product, const char* version, const char* samplesNoun,
                         const char* installFolder, const char* menuFolder, const char* menuSubFolder);
 
+// The question when a running copy of the product did not close: names the
+// product and the window's title; removing says whether the uninstaller
+// asks.
+void FormatRunningCopyText(char* out, int size, const char* product, const char* title, int removing);
+
 // Where the folder browser opens: the parent of installFolder when its last
 // component is folderName (ignoring case); a drive's root keeps its
 // backslash.

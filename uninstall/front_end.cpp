@@ -15,7 +15,6 @@
 
 namespace {
 
-const char CLASS_NAME[] = "UnInstallProg";
 
 enum UninstallStep {
     UNINSTALL_STEP_CLOSE = 1,   // the window is destroyed
@@ -107,9 +106,11 @@ void RunUninstallStep(HWND window, int step)
         break;
     }
     case UNINSTALL_STEP_REMOVE:
-        RemoveInstallation(&ConfigBlock);
-        DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(IDD_UNINSTALL_FINISHED), window, UninstallFinishedDlgProc, 0);
-        ScheduleSelfDeletion();
+        if (RemoveInstallation(&ConfigBlock, window)) {
+            DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(IDD_UNINSTALL_FINISHED), window, UninstallFinishedDlgProc,
+                            0);
+            ScheduleSelfDeletion();
+        }
         ScheduleUninstallStep(UNINSTALL_STEP_CLOSE);
         break;
     }
@@ -123,6 +124,6 @@ const BackgroundMode UNINSTALL_MODE = {0, RunUninstallStep, UNINSTALL_STEP_ASK};
 
 int RunUninstallMode(HINSTANCE instance, HINSTANCE previous, LPSTR, int)
 {
-    return RunBackgroundWindow(instance, previous, CLASS_NAME, LoadIconA(instance, MAKEINTRESOURCEA(IDI_UNINSTALL)),
+    return RunBackgroundWindow(instance, previous, UNINSTALL_WINDOW_CLASS, LoadIconA(instance, MAKEINTRESOURCEA(IDI_UNINSTALL)),
                                (HBRUSH)(COLOR_WINDOW + 1), "Uninstall", WS_POPUP | WS_VISIBLE, &UNINSTALL_MODE);
 }

@@ -43,13 +43,18 @@ void DeleteShortcut(const ConfigRecord* config, const ShortcutPlan* plan)
     }
 }
 
-// An installed file goes with the side files a help viewer made beside it.
-void RemoveInstalledFile(const char* path, void*)
+// An installed file goes with the side files a help viewer made beside it
+// and with a copy an install that never ended left moved aside.
+void RemoveInstalledFile(int, const char* path, void*)
 {
     DeleteFileA(path);
-    char sideFile[FILE_PATH_SIZE];
+    char sideFile[MOVED_ASIDE_PATH_SIZE];
     for (int which = 0; which < 2; which++)
         if (BuildHelpSideFile(sideFile, sizeof(sideFile), path, which)) DeleteFileA(sideFile);
+    if (BuildMovedAsidePath(sideFile, sizeof(sideFile), path)) {
+        SetFileAttributesA(sideFile, FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(sideFile);
+    }
 }
 
 }  // namespace
@@ -64,10 +69,10 @@ int CutAtLastBackslash(char* path)
     return 1;
 }
 
-void RemoveInstallation(const ConfigRecord* config)
+int RemoveInstallation(const ConfigRecord* config, HWND owner)
 {
     LocateInstallFolder();
-    CloseRunningInstances(config);
+    if (!CloseRunningInstances(config, owner, 1)) return 0;
 
     char productName[sizeof(config->ProductName) + 1];
     CopyText(productName, sizeof(productName), config->ProductName);
@@ -88,4 +93,5 @@ void RemoveInstallation(const ConfigRecord* config)
 
     char keyPath[UNINSTALL_KEY_SIZE];
     if (BuildUninstallKey(keyPath, sizeof(keyPath), productName)) RegDeleteKeyA(HKEY_LOCAL_MACHINE, keyPath);
+    return 1;
 }

@@ -6,9 +6,13 @@
 #ifndef PINEMARSH_UNINSTALL_REMOVAL_H
 #define PINEMARSH_UNINSTALL_REMOVAL_H
 
+#include <windows.h>
+
 #include "setup/config_block.h"
 
-void RemoveInstallation(const ConfigRecord* config);
+// Returns 0, having removed nothing, when a running copy of the product was
+// not closed and the user (asked in a box owned by owner) cancelled.
+int RemoveInstallation(const ConfigRecord* config, HWND owner);
 
 // Cuts path at its last backslash, stepping through double-byte characters
 // so that a trail byte is never taken for one. Returns 0 when there is none.

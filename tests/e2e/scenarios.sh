@@ -788,6 +788,187 @@ EOF
     e2e_finish
 }
 
+# A running copy with unsaved work, asked to close, asks its user to save
+# and stays: the setup names it and lets the user close it (Retry) or stop
+# (Cancel); nothing is written over the running program.
+scenario_install_running_unsaved() {
+    e2e_begin install_running_unsaved
+    e2e_load_product demo
+    cp "$STUB_DIR/e2e_unsaved.exe" "$RUN/" || e2e_fail "no e2e_unsaved.exe in $STUB_DIR"
+    local script
+    script=$(e2e_script unsaved <<EOF
+mkdir "\${FOLDER}"
+copy Z:\\e2e_unsaved.exe "\${FOLDER}\\\${MAIN}"
+spawn app "\${FOLDER}\\\${MAIN}" "\${FOLDER}"
+wait_class \${CLASS}
+$(drv_start)
+$(drv_begin)
+msgbox
+shot running-copy
+caption question.caption
+owner question.owner
+msgtext question.text
+click IDCANCEL
+$(drv_rollback)
+running app app.running
+$(drv_probe after)
+EOF
+)
+    e2e_drive "$script"
+    expect question.caption "Install"
+    expect question.owner "Installing"
+    expect question.text "$PRODUCT is still running (\"Tide table (unsaved)\"). Please close it, then click Retry.\\n\\nCancel stops the setup; nothing is written over the running program."
+    expect app.running 1
+    expect_clean_exit exit
+    expect_same "$FOLDER\\${NAMES[1]}" "$RUN/e2e_unsaved.exe"
+    local leftovers
+    leftovers=$(cd "$(e2e_unix "$FOLDER")" && ls -A)
+    [ "$leftovers" = "${NAMES[1]}" ] || e2e_fail "the install folder should hold only the running program: $leftovers"
+    expect_unregistered after
+    e2e_finish
+}
+
+# A default folder too long for the product's files is refused like a
+# browsed one, before anything is written; the user can still cancel.
+scenario_install_default_folder_too_long() {
+    e2e_begin install_default_folder_too_long
+    e2e_load_product demo
+    local parent="C:\\$(printf 'A%.0s' $(seq 120))\\$(printf 'B%.0s' $(seq 120))"
+    FOLDER="$parent\\${CFG[folder_name]}"
+    e2e_snapshot before
+    local script
+    script=$(e2e_script long <<EOF
+reg_set HKLM "Software\\Microsoft\\Windows\\CurrentVersion" ProgramFilesDir "$parent"
+$(drv_start)
+text IDC_FOLDER welcome.folder
+click IDC_FINISH
+msgbox
+caption message.caption
+msgtext message.text
+click IDOK
+gone
+dialog Install
+dialogs welcome.dialogs
+click IDC_CANCEL_BUTTON
+msgbox
+click IDYES
+wait_exit exit
+$(drv_probe after)
+EOF
+)
+    e2e_drive "$script"
+    expect welcome.folder "$FOLDER"
+    expect message.caption "Install"
+    expect message.text "The folder\\n\\n$FOLDER\\n\\nis too long for the files of $PRODUCT. Please choose a folder with a shorter path."
+    expect welcome.dialogs 1
+    expect_clean_exit exit
+    expect_tree_unchanged before after
+    expect_unregistered after
+    e2e_finish
+}
+
+# ---------------------------------------------------------------------------
+# A reinstall that does not finish leaves the earlier installation as it was.
+
+# The earlier install in place: file marked holds the text given, the
+# others are the product's, nothing moved aside is left, and the entry and
+# shortcuts are there.
+expect_earlier_install() {
+    local marked=$1 text=$2 i path leftovers
+    for i in "${!NAMES[@]}"; do
+        path=$(file_path "$i")
+        if [ "$i" -eq "$marked" ]; then
+            [ "$(cat "$(e2e_unix "$path")" 2>/dev/null)" = "$text" ] || e2e_fail "$path is not the earlier one"
+        elif [ "$i" -eq 0 ]; then
+            expect_present "$path"
+        else
+            expect_same "$path" "${SOURCES[i]}"
+        fi
+    done
+    leftovers=$(find "$(e2e_unix "$FOLDER")" -name '*.~pm' 2>/dev/null)
+    [ -z "$leftovers" ] || e2e_fail "copies moved aside are left: $leftovers"
+    expect_registered after
+}
+
+# The earlier install, after the interrupted reinstall, starts and is
+# removed by its uninstaller without a trace.
+expect_earlier_removal() {
+    local script
+    script=$(e2e_script remove <<EOF
+spawn app "\${FOLDER}\\\${MAIN}" "\${FOLDER}"
+wait_class \${CLASS}
+running app app.started
+$(drv_remove)
+wait_absent "\${FOLDER}"
+$(drv_probe gone)
+EOF
+)
+    e2e_drive "$script"
+    expect app.started 1
+    expect remove.exit 0
+    expect_unregistered gone
+    expect_tree_unchanged before removed
+}
+
+# Reinstall over an install while one of its files is held open: the file
+# cannot be replaced, and the rollback puts every file back as it was.
+scenario_reinstall_locked_file() {
+    e2e_begin reinstall_locked_file
+    e2e_load_product demo
+    e2e_snapshot before
+    local script
+    script=$(e2e_script reinstall <<EOF
+$(drv_install clear)
+write "\${FOLDER}\\${NAMES[4]}" "the earlier ${NAMES[4]}"
+lock "\${FOLDER}\\${NAMES[3]}" held
+$(drv_start)
+$(drv_begin)
+$(drv_write_error)
+$(drv_rollback)
+unlock held
+$(drv_probe after)
+EOF
+)
+    e2e_drive "$script"
+    expect message.caption "Install"
+    expect_contains message.text "$(file_path 3)"
+    expect_clean_exit exit
+    expect_earlier_install 4 "the earlier ${NAMES[4]}"
+    expect_earlier_removal
+    e2e_finish
+}
+
+# A reinstall cancelled in its largest file, over an install that a crashed
+# earlier attempt left with a file moved aside and a partial one in its
+# place: the earlier files come back, the crashed attempt's copy included.
+scenario_reinstall_cancel() {
+    e2e_begin reinstall_cancel
+    e2e_load_product soundings
+    e2e_snapshot before
+    local before_big=$((${CFG[total_bytes]} - $(stat -c %s "${SOURCES[10]}") - $(stat -c %s "${SOURCES[11]}")))
+    local script
+    script=$(e2e_script reinstall <<EOF
+$(drv_install clear)
+write "\${FOLDER}\\${NAMES[3]}" "the earlier ${NAMES[3]}"
+copy "\${FOLDER}\\${NAMES[5]}" "\${FOLDER}\\${NAMES[5]}.~pm"
+write "\${FOLDER}\\${NAMES[5]}" "partly written"
+$(drv_start)
+$(drv_begin)
+poll 2
+wait_progress IDC_PROGRESS_BAR $before_big
+$(drv_cancel)
+click IDYES
+$(drv_rollback)
+$(drv_probe after)
+EOF
+)
+    e2e_drive "$script"
+    expect_clean_exit exit
+    expect_earlier_install 3 "the earlier ${NAMES[3]}"
+    expect_earlier_removal
+    e2e_finish
+}
+
 # ---------------------------------------------------------------------------
 # The mode comes from what a program carries, not from where it lies.
 

@@ -11,3 +11,7 @@ target_include_directories(e2e_driver PRIVATE ${CMAKE_SOURCE_DIR})
 add_library(e2e_hook SHARED ${CMAKE_CURRENT_LIST_DIR}/driver/progress_hook.cpp)
 set_target_properties(e2e_hook PROPERTIES PREFIX "" OUTPUT_NAME e2e_hook)
 target_link_libraries(e2e_hook PRIVATE user32)
+
+# A program with unsaved work that asks before it closes (the running-copy
+# scenarios start it in place of the product).
+add_executable(e2e_unsaved WIN32 ${CMAKE_CURRENT_LIST_DIR}/apps/unsaved.cpp)

@@ -291,6 +291,39 @@ TEST(PathRules, ShortcutsOfTwoProgramsDoNotCollide)
     EXPECT_EQ(seen.size(), 7u);
 }
 
+// Every install path has its moved-aside name, and the name is the file's
+// own with the suffix the removal recognises.
+TEST(PathRules, MovedAsidePaths)
+{
+    char out[MOVED_ASIDE_PATH_SIZE];
+    ASSERT_EQ(BuildMovedAsidePath(out, sizeof(out), "C:\\P\\Tide\\Readme.txt"), 1);
+    EXPECT_STREQ(out, "C:\\P\\Tide\\Readme.txt.~pm");
+    std::string longest = "C:\\" + std::string(FILE_PATH_SIZE - 4, 'f');
+    ASSERT_EQ(longest.size(), (size_t)FILE_PATH_SIZE - 1);
+    char path[FILE_PATH_SIZE];
+    ASSERT_EQ(BuildInstallPath(path, sizeof(path), "C:", 0, longest.c_str() + 3), 1);
+    EXPECT_EQ(BuildMovedAsidePath(out, sizeof(out), path), 1);
+    EXPECT_EQ(std::string(out), longest + MOVED_ASIDE_SUFFIX);
+    EXPECT_EQ(BuildMovedAsidePath(out, sizeof(out) - 1, path), 0);
+    EXPECT_STREQ(out, "");
+}
+
+// Running copies are asked to close only through a class that is the
+// product's own: never the setup's windows, never a system class.
+TEST(PathRules, ClosableWindowClasses)
+{
+    struct Case {
+        const char* name;
+        int closable;
+    } cases[] = {
+        {"TidewrightMainWindow", 1}, {"Notepad", 1},         {"", 0},
+        {"#32770", 0},               {"#32768", 0},          {"#anything", 0},
+        {"PinemarshSetupClass", 0},  {"pinemarshsetupclass", 0}, {"UnInstallProg", 0},
+        {"UNINSTALLPROG", 0},        {"UnInstallProg2", 1},  {"Pinemarsh", 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsClosableWindowClass(c.name), c.closable) << c.name;
+}
+
 TEST(PathRules, HelpSideFiles)
 {
     struct Case {

@@ -140,3 +140,14 @@ TEST(UninstallTexts, WelcomeAndFinished)
 }
 
 }  // namespace
+
+TEST(WizardRules, RunningCopyQuestionNamesTheProgram)
+{
+    char text[512];
+    FormatRunningCopyText(text, sizeof(text), "Tidewright", "Tide table (unsaved)", 0);
+    EXPECT_STREQ(text, "Tidewright is still running (\"Tide table (unsaved)\"). Please close it, then click Retry.\n\n"
+                       "Cancel stops the setup; nothing is written over the running program.");
+    FormatRunningCopyText(text, sizeof(text), "Tidewright", "Tidewright", 1);
+    EXPECT_STREQ(text, "Tidewright is still running (\"Tidewright\"). Please close it, then click Retry.\n\n"
+                       "Cancel stops the removal; nothing is removed.");
+}
