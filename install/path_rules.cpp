@@ -251,6 +251,15 @@ int BuildDeletionBatch(char* out, int size, const char* uninstallerPath, const c
     return ok ? 1 : Fail(out, size);
 }
 
+int ConvertHighBytes(char* text, const unsigned char map[128])
+{
+    for (const char* p = text; *p; p++)
+        if ((unsigned char)*p >= 0x80 && !map[(unsigned char)*p - 0x80]) return 0;
+    for (char* p = text; *p; p++)
+        if ((unsigned char)*p >= 0x80) *p = (char)map[(unsigned char)*p - 0x80];
+    return 1;
+}
+
 int BuildInterpreterCommand(char* out, int size, const char* comspec)
 {
     if (!comspec[0]) return Fail(out, size);

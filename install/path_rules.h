@@ -119,6 +119,13 @@ int BuildHelpSideFile(char* out, int size, const char* path, int which);
 // "%" in the paths is doubled so the interpreter takes it literally.
 int BuildDeletionBatch(char* out, int size, const char* uninstallerPath, const char* directory);
 
+// The command interpreter reads a batch file in the OEM code page while the
+// paths are ANSI: rewrites every byte from 0x80 on through map (map[b -
+// 0x80] is the OEM byte for ANSI byte b, 0 when it has none). Returns 0,
+// leaving text unchanged, when a byte has no OEM counterpart: the caller
+// then names the paths by their short forms.
+int ConvertHighBytes(char* text, const unsigned char map[128]);
+
 // The command line that runs the batch through the interpreter, or 0 when
 // it does not fit (the caller then starts the batch file itself).
 int BuildInterpreterCommand(char* out, int size, const char* comspec);

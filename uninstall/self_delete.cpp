@@ -10,6 +10,46 @@ namespace {
 
 const int COMMAND_SIZE = 256;
 
+// Two paths and a directory, each at most doubled by "%" escapes.
+char BatchText[4 * 2 * MAX_PATH];
+
+// The OEM byte of every ANSI byte from 0x80 on, 0 where there is none (and
+// for the lead bytes of double-byte code pages).
+void MakeOemMap(unsigned char map[128])
+{
+    for (int b = 0x80; b < 0x100; b++) {
+        char ansi = (char)b;
+        WCHAR wide;
+        char oem = 0;
+        BOOL lossy = FALSE;
+        map[b - 0x80] = 0;
+        if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, &ansi, 1, &wide, 1) == 1 &&
+            WideCharToMultiByte(CP_OEMCP, 0, &wide, 1, &oem, 1, 0, &lossy) == 1 && !lossy &&
+            (unsigned char)oem >= 0x80)
+            map[b - 0x80] = (unsigned char)oem;
+    }
+}
+
+// The batch text for the uninstaller at path in directory, in the OEM code
+// page: as it is when every byte has an OEM counterpart, else with both
+// paths in their short forms. Returns 0 when it cannot be made.
+int BuildOemBatch(const char* path, const char* directory)
+{
+    unsigned char map[128];
+    MakeOemMap(map);
+    if (!BuildDeletionBatch(BatchText, sizeof(BatchText), path, directory)) return 0;
+    if (ConvertHighBytes(BatchText, map)) return 1;
+    char shortPath[MAX_PATH];
+    char shortDirectory[MAX_PATH];
+    DWORD n = GetShortPathNameA(path, shortPath, sizeof(shortPath));
+    DWORD m = GetShortPathNameA(directory, shortDirectory, sizeof(shortDirectory));
+    if (n == 0 || n >= sizeof(shortPath) || m == 0 || m >= sizeof(shortDirectory) ||
+        !BuildDeletionBatch(BatchText, sizeof(BatchText), shortPath, shortDirectory))
+        return 0;
+    ConvertHighBytes(BatchText, map);
+    return 1;
+}
+
 }  // namespace
 
 void ScheduleSelfDeletion()
@@ -19,15 +59,13 @@ void ScheduleSelfDeletion()
     char directory[MAX_PATH];
     lstrcpyA(directory, path);
     if (!CutAtLastBackslash(directory)) return;
-    // Two paths and a directory, each at most doubled by "%" escapes.
-    static char text[4 * 2 * MAX_PATH];
-    if (!BuildDeletionBatch(text, sizeof(text), path, directory)) return;
+    if (!BuildOemBatch(path, directory)) return;
 
     HANDLE file = CreateFileA(DELETION_BATCH_PATH, GENERIC_WRITE, 0, 0, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, 0);
     if (file == INVALID_HANDLE_VALUE) return;
     DWORD written;
-    WriteFile(file, text, lstrlenA(text), &written, 0);
+    WriteFile(file, BatchText, lstrlenA(BatchText), &written, 0);
     CloseHandle(file);
 
     STARTUPINFOA startup = {};

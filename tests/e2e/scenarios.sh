@@ -1082,6 +1082,49 @@ EOF
     e2e_finish
 }
 
+# Install into and uninstall from folders with non-ASCII names: the batch
+# file that deletes the uninstaller names them in the code page the command
+# interpreter reads, and nothing is left.
+scenario_remove_non_ascii_folder() {
+    e2e_begin remove_non_ascii_folder
+    e2e_load_product demo
+    local top='C:\Logiciels Été' parent='C:\Logiciels Été\Bürö Apps'
+    FOLDER="$parent\\${CFG[folder_name]}"
+    e2e_snapshot before
+    local script
+    # The driver reads its script in the ANSI code page (Windows-1252 here).
+    script=$(e2e_script accents <<EOF
+mkdir "$top"
+mkdir "$parent"
+reg_set HKLM "Software\\Microsoft\\Windows\\CurrentVersion" ProgramFilesDir "$parent"
+$(drv_install clear)
+$(drv_probe installed)
+EOF
+)
+    iconv -f UTF-8 -t CP1252 "$script" >"$script.ansi" && mv "$script.ansi" "$script"
+    e2e_drive "$script"
+    expect install.exit 0
+    expect_files_installed
+    expect installed.key 1
+    script=$(e2e_script remove <<EOF
+$(drv_remove)
+wait_absent "\${FOLDER}"
+$(drv_probe after)
+EOF
+)
+    iconv -f UTF-8 -t CP1252 "$script" >"$script.ansi" && mv "$script.ansi" "$script"
+    e2e_drive "$script"
+    expect remove.exit 0
+    # Only the folders made for the test are left.
+    e2e_snapshot after
+    local changes
+    changes=$(e2e_tree_changes before after)
+    [ "$changes" = "> ./${top:3}
+> ./${top:3}/Bürö Apps" ] || e2e_fail "left on C: besides the parent folders: $changes"
+    expect_unregistered after
+    e2e_finish
+}
+
 # ---------------------------------------------------------------------------
 # Damaged setup programs, made from the demo by damage_setup (the cases of
 # tests/builder/damage_cases.cpp). Never a crash dialog, never "Setup is

@@ -324,6 +324,35 @@ TEST(PathRules, ClosableWindowClasses)
     for (const Case& c : cases) EXPECT_EQ(IsClosableWindowClass(c.name), c.closable) << c.name;
 }
 
+// The batch file's paths in the OEM code page: Windows-1252 to 437 for the
+// letters of a French and a German folder name; the euro sign has no 437
+// counterpart, so such a text is left for the short paths.
+TEST(PathRules, BatchTextInTheOemCodePage)
+{
+    unsigned char map[128] = {};
+    map[0xC9 - 0x80] = 0x90;   // É
+    map[0xE9 - 0x80] = 0x82;   // é
+    map[0xFC - 0x80] = 0x81;   // ü
+    map[0xF6 - 0x80] = 0x94;   // ö
+    struct Case {
+        std::string ansi;
+        int converted;
+        std::string oem;
+    } cases[] = {
+        {"del \"C:\\Logiciels \xC9t\xE9\\B\xFCr\xF6 Apps\\Uninst.exe\"", 1,
+         "del \"C:\\Logiciels \x90t\x82\\B\x81r\x94 Apps\\Uninst.exe\""},
+        {"rmdir \"C:\\Plain\\Folder\"", 1, "rmdir \"C:\\Plain\\Folder\""},
+        {"del \"C:\\Caf\xE9 \x80\\Uninst.exe\"", 0, "del \"C:\\Caf\xE9 \x80\\Uninst.exe\""},
+        {"", 1, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<char> text(c.ansi.begin(), c.ansi.end());
+        text.push_back(0);
+        EXPECT_EQ(ConvertHighBytes(text.data(), map), c.converted) << c.ansi;
+        EXPECT_EQ(std::string(text.data()), c.oem) << c.ansi;
+    }
+}
+
 TEST(PathRules, HelpSideFiles)
 {
     struct Case {
