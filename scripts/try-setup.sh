@@ -204,16 +204,16 @@ list_install() {
         *) files+=("$entry") ;;
         esac
     done <<<"$entries"
-    if [ -z "${E2E_HOST_DISPLAY:-}" ]; then
-        {
-            echo "timeout 10"
-            for i in "${!links[@]}"; do
-                printf 'link "%s" link%d\n' "${links[i]}" "$i"
-            done
+    {
+        echo "timeout 10"
+        for i in "${!links[@]}"; do
+            printf 'link "%s" link%d\n' "${links[i]}" "$i"
+        done
+        # In a window the person has seen the program (and closed it).
+        [ -z "${E2E_HOST_DISPLAY:-}" ] &&
             printf 'wait_class "%s"\nsleep 1000\nshot program-started\n' "${CFG[app_window_class]}"
-        } >"$RUN/program.drv"
-        e2e_drive "$RUN/program.drv"
-    fi
+    } >"$RUN/program.drv"
+    e2e_drive "$RUN/program.drv"
     {
         echo "Files (${#files[@]}):"
         for entry in "${files[@]}"; do
