@@ -13,7 +13,18 @@
 //   | directory trailer:       |  n records of 40 bytes, 1 <= n <= 32,
 //   | record added last first, |  one PC1 stream under ARCHIVE_KEY; the
 //   | record added first last  |  last record's Count is n
+//   +--------------------------+  end of the archive: the end of the file,
+//   | certificate table of a   |  or where a code signature's certificate
+//   | signed PE image          |  table that ends the file begins
 //   +--------------------------+  end of file
+//
+// Every file the writer makes carries the value entry "INTEGRITY": three
+// CRC-32s (little-endian) of everything before the trailer, split in the
+// regions of the PE image at its front (headers, the sections' raw data,
+// everything after), with the two fields that signing rewrites (the PE
+// CheckSum and the certificate-table directory entry) read as zeros. The
+// writer pads the entry data to a multiple of 8 bytes, so that a signing tool
+// appends its table right after the trailer.
 //
 // Entry kinds: stored (data XORed with XorKey when that is not 0),
 // compressed (an LZHUF stream, never XORed), and value entries, whose up
@@ -85,7 +96,35 @@ enum ArchiveResult {
     ARCHIVE_CANCELLED,          // a progress hook stopped the transfer
     ARCHIVE_DIRECTORY_FULL,     // the write directory holds all its records
     ARCHIVE_BAD_NAME,           // an entry name of 0 or more than 15 characters
+    ARCHIVE_BAD_INTEGRITY,      // the bytes before the trailer are not those the integrity value was made of
 };
+
+const char ARCHIVE_INTEGRITY_NAME[] = "INTEGRITY";
+const int ARCHIVE_INTEGRITY_REGIONS = 3;
+const int ARCHIVE_INTEGRITY_LENGTH = 4 * ARCHIVE_INTEGRITY_REGIONS;
+const int32_t ARCHIVE_HEAD_SIZE = 4096;     // where the PE headers must lie to be seen
+const int ARCHIVE_DATA_ALIGNMENT = 8;
+
+// What the front's PE headers say about the file, as far as the archive
+// cares: where the regions of the integrity value end, which fields signing
+// rewrites, and where a certificate table lies. A front that is no PE image
+// (or whose headers do not fit the head) has one region and no such fields.
+struct ArchiveImageLayout {
+    uint32_t headersEnd;            // SizeOfHeaders
+    uint32_t imageEnd;              // end of the last section's raw data
+    int32_t checkSumAt;             // -1 for none
+    int32_t certificateEntryAt;     // -1 for none
+    uint32_t certificateOffset;     // the certificate table, 0 and 0 for none
+    uint32_t certificateSize;
+};
+
+// Reads the layout from the first length bytes of a file.
+void ArchiveReadImageLayout(const uint8_t* head, int32_t length, ArchiveImageLayout* layout);
+
+// Computes the integrity value of the first end bytes of file into crc,
+// reading through buffer (at least ARCHIVE_HEAD_SIZE bytes). 0 on a short read.
+int ArchiveComputeIntegrity(FileHandle file, uint32_t end, uint8_t* buffer, int32_t size,
+                            uint32_t crc[ARCHIVE_INTEGRITY_REGIONS]);
 
 const int32_t ARCHIVE_COPY_BUFFER_SIZE = 16384;
 
@@ -94,6 +133,7 @@ struct ArchiveReader {
     FileHandle file;                            // valid while open
     int32_t count;                              // records of the last successful open
     uint32_t dataEnd;                           // where the trailer begins: entry data lies before it
+    uint32_t archiveEnd;                        // where the trailer ends
     ArchiveResult result;
     LzhufHooks hooks;                           // for compressed entries; may be all null
     DirRecord directory[ARCHIVE_MAX_RECORDS];   // the trailer in file order, at the end
@@ -108,13 +148,15 @@ struct ArchiveWriter {
     int32_t offset;                             // bytes written: the next entry's DataOffset
     ArchiveResult result;
     DirRecord directory[ARCHIVE_MAX_RECORDS];   // filled from the end, the first added last
+    uint8_t buffer[ARCHIVE_HEAD_SIZE];          // reads the file back for its integrity value
 };
 
 // ---- Read side --------------------------------------------------------
 
 // Closes reader, opens path (null: the program's own file) and reads its
-// directory trailer. A failed open leaves the reader closed but keeps the
-// previous directory in memory.
+// directory trailer, which ends the file or, in a signed PE image, the
+// bytes before the certificate table. A failed open leaves the reader closed
+// but keeps the previous directory in memory.
 int ArchiveReaderOpen(ArchiveReader* reader, const char* path);
 
 // Closes the file; the directory stays readable.
@@ -175,6 +217,15 @@ void ArchiveStop();
 // Stops the reader's transfer in progress; for its hooks, on its thread.
 void ArchiveReaderStop(ArchiveReader* reader);
 
+// Whether the bytes before the trailer still give the integrity value; a
+// file without one (made by an older builder) passes.
+int ArchiveReaderCheckIntegrity(ArchiveReader* reader);
+
+// Opens the program's own file in the default reader, checks its integrity
+// and closes it: 1 when the archive is whole, 0 when it is damaged or there
+// is no archive to check.
+int ArchiveCheckOwnFile();
+
 // ---- Write side -------------------------------------------------------
 
 // Closes an open writer (appending its trailer), then creates path as a new
@@ -189,8 +240,8 @@ int ArchiveWriterCopyEntry(ArchiveWriter* writer, ArchiveReader* reader, const c
 
 // Fills the next free record of the write directory. A placeholder offset
 // that is 0 or not below unpacked is recorded as -1. Fails, recording
-// nothing, when the directory is full or the name does not fit (1..15
-// characters).
+// nothing, when the directory is full (one record stays free for the
+// integrity value) or the name does not fit (1..15 characters).
 int ArchiveWriterAddRecord(ArchiveWriter* writer, const char* name, int kind, int xorKey, int32_t storedSize,
                            int32_t unpackedSize, int32_t dataOffset, int32_t placeholderOffset);
 
@@ -198,8 +249,9 @@ int ArchiveWriterAddRecord(ArchiveWriter* writer, const char* name, int kind, in
 // what was written (the builder's way to place fresh entry data).
 int ArchiveWriterAppend(ArchiveWriter* writer, const void* data, int32_t size);
 
-// Appends the enciphered trailer (none when no record was added) and
-// closes the file. Fails when the trailer could not be written.
+// Pads the data to a multiple of 8 bytes, adds the integrity value and
+// appends the enciphered trailer (none of this when no record was added),
+// then closes the file. Fails when the file could not be completed.
 int ArchiveWriterClose(ArchiveWriter* writer);
 
 // The default writer, under the names the stub has always used.

@@ -15,10 +15,9 @@ int32_t& ArchiveEntryCount = DefaultArchiveReader.count;
 // are deciphered in the copy buffer, aligned to its end, and copied into the
 // directory only once one fits, so that a failed open keeps the previous
 // directory.
-static int ReadTrailer(ArchiveReader* reader)
+static int ReadTrailer(ArchiveReader* reader, uint32_t size)
 {
     FileHandle file = reader->file;
-    uint32_t size = FileSize(file);
     uint32_t m = size / DIR_RECORD_SIZE;
     if (m > static_cast<uint32_t>(ARCHIVE_MAX_RECORDS)) m = ARCHIVE_MAX_RECORDS;
     if (m == 0) return Failed(&reader->result, ARCHIVE_NO_TRAILER);
@@ -38,12 +37,27 @@ static int ReadTrailer(ArchiveReader* reader)
             for (int32_t i = 0; i < k; i++) directory[i] = reinterpret_cast<const DirRecord*>(records)[i];
             reader->count = k;
             reader->dataEnd = size - static_cast<uint32_t>(k * DIR_RECORD_SIZE);
+            reader->archiveEnd = size;
             return 1;
         }
         Pc1SetKey(ARCHIVE_KEY);
         Pc1Crypt(records, k * DIR_RECORD_SIZE, 1);
     }
     return Failed(&reader->result, ARCHIVE_NO_TRAILER);
+}
+
+// Where the archive ends: where the certificate table of a signed PE image
+// begins when that table ends the file, else the end of the file.
+static uint32_t ArchiveEnd(ArchiveReader* reader)
+{
+    uint32_t size = FileSize(reader->file);
+    int32_t head = size < static_cast<uint32_t>(ARCHIVE_HEAD_SIZE) ? static_cast<int32_t>(size) : ARCHIVE_HEAD_SIZE;
+    if (!FileSeek(reader->file, 0) || FileRead(reader->file, reader->buffer, head) != head) return size;
+    ArchiveImageLayout layout;
+    ArchiveReadImageLayout(reader->buffer, head, &layout);
+    uint32_t table = layout.certificateOffset;
+    if (layout.certificateSize && table <= size && size - table == layout.certificateSize) return table;
+    return size;
 }
 
 int ArchiveReaderOpen(ArchiveReader* reader, const char* path)
@@ -56,7 +70,7 @@ int ArchiveReaderOpen(ArchiveReader* reader, const char* path)
     }
     reader->file = FileOpenRead(path);
     if (reader->file == INVALID_FILE_HANDLE) return Failed(&reader->result, ARCHIVE_OPEN_FAILED);
-    if (!ReadTrailer(reader)) {
+    if (!ReadTrailer(reader, ArchiveEnd(reader))) {
         FileClose(reader->file);
         reader->file = INVALID_FILE_HANDLE;
         return 0;

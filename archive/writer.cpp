@@ -25,7 +25,7 @@ int ArchiveWriterAddRecord(ArchiveWriter* writer, const char* name, int kind, in
                            int32_t unpackedSize, int32_t dataOffset, int32_t placeholderOffset)
 {
     writer->result = ARCHIVE_OK;
-    if (writer->count >= ARCHIVE_MAX_RECORDS) return Failed(&writer->result, ARCHIVE_DIRECTORY_FULL);
+    if (writer->count >= ARCHIVE_MAX_RECORDS - 1) return Failed(&writer->result, ARCHIVE_DIRECTORY_FULL);
     int length = 0;
     while (name[length] && length < ENTRY_NAME_SIZE) length++;
     // A name must keep its terminator inside the 16-byte field.
@@ -51,7 +51,7 @@ int ArchiveWriterAddRecord(ArchiveWriter* writer, const char* name, int kind, in
 int ArchiveWriterCopyEntry(ArchiveWriter* writer, ArchiveReader* reader, const char* name)
 {
     if (!reader->open || !writer->open) return Failed(&writer->result, ARCHIVE_NOT_OPEN);
-    if (writer->count >= ARCHIVE_MAX_RECORDS) return Failed(&writer->result, ARCHIVE_DIRECTORY_FULL);
+    if (writer->count >= ARCHIVE_MAX_RECORDS - 1) return Failed(&writer->result, ARCHIVE_DIRECTORY_FULL);
     const DirRecord* source = ArchiveReaderFind(reader, name, FIND_ENTRIES);
     if (!source) return Failed(&writer->result, ARCHIVE_NO_SUCH_ENTRY);
     if (!SeekEntryData(reader, source)) return Failed(&writer->result, reader->result);
@@ -77,11 +77,36 @@ int ArchiveWriterAppend(ArchiveWriter* writer, const void* data, int32_t size)
     return written == size ? 1 : Failed(&writer->result, ARCHIVE_WRITE_ERROR);
 }
 
+// Pads the data to the alignment, reads it back and records its integrity
+// value, added last so that it is never the record that carries the count.
+static int AddIntegrity(ArchiveWriter* writer)
+{
+    static const uint8_t zeros[ARCHIVE_DATA_ALIGNMENT] = {0};
+    int32_t padding = -writer->offset & (ARCHIVE_DATA_ALIGNMENT - 1);
+    uint32_t crc[ARCHIVE_INTEGRITY_REGIONS];
+    if (!ArchiveWriterAppend(writer, zeros, padding) ||
+        !ArchiveComputeIntegrity(writer->file, static_cast<uint32_t>(writer->offset), writer->buffer, ARCHIVE_HEAD_SIZE, crc))
+        return Failed(&writer->result, ARCHIVE_WRITE_ERROR);
+    DirRecord& record = writer->directory[ARCHIVE_MAX_RECORDS - 1 - writer->count++];
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(&record);
+    for (int i = 0; i < DIR_RECORD_SIZE; i++) bytes[i] = 0;
+    record.Count = ARCHIVE_INTEGRITY_LENGTH;
+    record.Kind = ENTRY_VALUE;
+    for (int i = 0; ARCHIVE_INTEGRITY_NAME[i]; i++) record.Name[i] = ARCHIVE_INTEGRITY_NAME[i];
+    for (int i = 0; i < ARCHIVE_INTEGRITY_LENGTH; i++) bytes[VALUE_OFFSET + i] = static_cast<uint8_t>(crc[i / 4] >> (8 * (i % 4)));
+    record.RecordSize = DIR_RECORD_SIZE;
+    record.KeyMarker = ARCHIVE_KEY_MARKER;
+    writer->directory[ARCHIVE_MAX_RECORDS - 1].Count = static_cast<uint8_t>(writer->count);
+    // The trailer follows the data.
+    return FileSeek(writer->file, writer->offset) ? 1 : Failed(&writer->result, ARCHIVE_WRITE_ERROR);
+}
+
 int ArchiveWriterClose(ArchiveWriter* writer)
 {
     writer->result = ARCHIVE_OK;
     if (!writer->open) return 1;
     int result = 1;
+    if (writer->count > 0) result = AddIntegrity(writer);
     int32_t n = writer->count;
     if (n > 0) {
         uint8_t* trailer = reinterpret_cast<uint8_t*>(writer->directory + ARCHIVE_MAX_RECORDS - n);

@@ -1,5 +1,6 @@
 #include "builder/inspect.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -102,6 +103,7 @@ const char* ArchiveResultText(ArchiveResult result)
     case ARCHIVE_CANCELLED: return "cancelled";
     case ARCHIVE_DIRECTORY_FULL: return "the directory is full";
     case ARCHIVE_BAD_NAME: return "an entry name must have 1 to 15 characters";
+    case ARCHIVE_BAD_INTEGRITY: return "the bytes before the trailer do not give its integrity value";
     }
     return "unknown failure";
 }
@@ -127,6 +129,41 @@ std::string VerifyEntry(ArchiveReader* reader, const DirRecord& record)
     else if (reader->result != ARCHIVE_BAD_RECORD)
         problem += " (delivered " + std::to_string(delivered) + " of " + std::to_string(record.UnpackedSize) + " bytes)";
     return problem;
+}
+
+std::string VerifyIntegrity(ArchiveReader* reader, bool* present)
+{
+    uint8_t value[VALUE_MAX_LENGTH];
+    int32_t length = 0;
+    *present = ArchiveReaderReadValue(reader, ARCHIVE_INTEGRITY_NAME, value, &length) != 0;
+    if (!*present) return "";
+    if (length != ARCHIVE_INTEGRITY_LENGTH) return "value of " + std::to_string(length) + " bytes, not 12";
+    std::vector<uint8_t> buffer(ARCHIVE_COPY_BUFFER_SIZE);
+    uint32_t crc[ARCHIVE_INTEGRITY_REGIONS];
+    if (!ArchiveComputeIntegrity(reader->file, reader->dataEnd, buffer.data(), int32_t(buffer.size()), crc))
+        return "the file cannot be read up to its trailer";
+    FileSeek(reader->file, 0);
+    FileRead(reader->file, buffer.data(), int32_t(std::min<uint32_t>(reader->dataEnd, ARCHIVE_HEAD_SIZE)));
+    ArchiveImageLayout layout;
+    ArchiveReadImageLayout(buffer.data(), int32_t(std::min<uint32_t>(reader->dataEnd, ARCHIVE_HEAD_SIZE)), &layout);
+    const uint32_t headers = std::min(layout.headersEnd, reader->dataEnd);
+    const uint32_t bounds[] = {0, headers, std::max(headers, std::min(layout.imageEnd, reader->dataEnd)), reader->dataEnd};
+    const char* names[] = {"the PE headers", "the program image", "the archive's entry data"};
+    std::string damaged;
+    for (int r = 0; r < ARCHIVE_INTEGRITY_REGIONS; r++) {
+        uint32_t stored = value[4 * r] | value[4 * r + 1] << 8 | value[4 * r + 2] << 16 | uint32_t(value[4 * r + 3]) << 24;
+        if (stored == crc[r]) continue;
+        damaged += std::string(damaged.empty() ? "" : ", ") + names[r] + " (bytes " + std::to_string(bounds[r]) + "-" +
+                   std::to_string(bounds[r + 1]) + ")";
+    }
+    return damaged.empty() ? "" : "damaged: " + damaged;
+}
+
+std::string SignatureText(ArchiveReader* reader)
+{
+    if (reader->archiveEnd == FileSize(reader->file)) return "";
+    return "certificate table of " + std::to_string(FileSize(reader->file) - reader->archiveEnd) +
+           " bytes at offset " + std::to_string(reader->archiveEnd) + " (not checked here: osslsigncode verify or signtool verify does)";
 }
 
 std::string VerifyConfigBlock(const std::vector<uint8_t>& bytes, long at)

@@ -36,6 +36,15 @@ std::string VerifyEntry(ArchiveReader* reader, const DirRecord& record);
 // record a builder could have written; else what is wrong.
 std::string VerifyConfigBlock(const std::vector<uint8_t>& bytes, long at);
 
+// Empty when the bytes before the open reader's trailer still give its
+// integrity value (or when it has none: *present is then false); else which
+// regions are damaged.
+std::string VerifyIntegrity(ArchiveReader* reader, bool* present);
+
+// What the file's PE headers say about a code signature: "" for none, else
+// where its certificate table lies.
+std::string SignatureText(ArchiveReader* reader);
+
 // Empty when the start-up image entry of the open reader is a BMP the stub
 // paints; else what is wrong. The entry must already verify.
 std::string VerifyImageEntry(ArchiveReader* reader, const DirRecord& record);

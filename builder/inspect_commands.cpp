@@ -216,6 +216,14 @@ void Verify(const std::string& file)
     long block = FindConfigBlock(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(front)));
     if (block < 0 && main && main->PlaceholderOffset >= 0) block = main->PlaceholderOffset;
     if (block >= 0) report("(front)", "config", VerifyConfigBlock(bytes, block));
+    bool present = false;
+    const std::string integrity = VerifyIntegrity(&reader, &present);
+    if (present)
+        report("(integrity)", "crc32", integrity);
+    else
+        std::printf("%-15s %-10s %s\n", "(integrity)", "none", "no integrity value (made by an older mksetup)");
+    if (const std::string signature = SignatureText(&reader); !signature.empty())
+        std::printf("%-15s %-10s %s\n", "(signature)", "pe", signature.c_str());
     ArchiveReaderClose(&reader);
     if (!sound) throw CommandError{file + ": damaged entries (see above)"};
 }

@@ -55,9 +55,10 @@ std::string Lower(std::string s)
     return s;
 }
 
-// Records the archive holds besides the files: "MAIN", the eight images and
-// the settings entry (counted whether or not a setup carries it).
-const int FIXED_RECORDS = 1 + IMAGE_ENTRY_COUNT + 1;
+// Records the archive holds besides the files: "MAIN", the eight images,
+// the settings entry (counted whether or not a setup carries it) and the
+// integrity value.
+const int FIXED_RECORDS = 1 + IMAGE_ENTRY_COUNT + 1 + 1;
 
 // Why name cannot be installed as a file on Windows, or "" when it can.
 std::string FileNameProblem(const std::string& name)
@@ -334,7 +335,7 @@ void ReadFiles(const Source& source, const Table& root, Manifest& m)
     if (FIXED_RECORDS + m.files.size() - 1 > size_t(ARCHIVE_MAX_RECORDS))
         root.Fail("files", std::to_string(m.files.size()) + " files need " +
                                std::to_string(FIXED_RECORDS + m.files.size() - 1) + " archive records; at most " +
-                               std::to_string(ARCHIVE_MAX_RECORDS) + " fit (MAIN, the 8 images and the settings take " +
+                               std::to_string(ARCHIVE_MAX_RECORDS) + " fit (MAIN, the 8 images, the settings and the integrity value take " +
                                std::to_string(FIXED_RECORDS) + "), so at most " +
                                std::to_string(ARCHIVE_MAX_RECORDS - FIXED_RECORDS + 1) + " files");
     ConfigRecord& c = m.config;

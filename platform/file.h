@@ -15,8 +15,8 @@ const FileHandle INVALID_FILE_HANDLE = -1;
 // Returns INVALID_FILE_HANDLE on failure.
 FileHandle FileOpenRead(const char* path);
 
-// Creates a file for writing, replacing (truncating) an existing one, and
-// sharing nothing. Returns INVALID_FILE_HANDLE on failure.
+// Creates a file for writing (and reading back), replacing (truncating) an
+// existing one, and sharing nothing. Returns INVALID_FILE_HANDLE on failure.
 FileHandle FileCreate(const char* path);
 
 // Reads up to count bytes; returns the number of bytes read, 0 at the end

@@ -14,7 +14,7 @@ FileHandle FileOpenRead(const char* path)
 
 FileHandle FileCreate(const char* path)
 {
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     return fd < 0 ? INVALID_FILE_HANDLE : fd;
 }
 

@@ -20,7 +20,7 @@ FileHandle FileOpenRead(const char* path)
 
 FileHandle FileCreate(const char* path)
 {
-    return FromHandle(CreateFileA(path, GENERIC_WRITE, 0, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0));
+    return FromHandle(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, 0));
 }
 
 int32_t FileRead(FileHandle file, void* buffer, int32_t count)

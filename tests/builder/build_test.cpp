@@ -95,16 +95,22 @@ json DemoBuild::config_;
 TEST_F(DemoBuild, ListsMainTheImagesAndEveryFileBackToBack)
 {
     const std::vector<DemoFile> files = DemoFiles();
-    ASSERT_EQ(entries_.size(), 9 + files.size() - 1);
+    ASSERT_EQ(entries_.size(), 9 + files.size() - 1 + 1);
     EXPECT_EQ(entries_[0]["name"], "MAIN");
     for (int i = 0; i < 8; ++i) EXPECT_EQ(entries_[1 + i]["name"], IMAGES[i]);
     for (size_t i = 1; i < files.size(); ++i) EXPECT_EQ(entries_[8 + i]["name"], "File" + std::to_string(i));
 
+    // The integrity value comes last.
+    EXPECT_EQ(entries_.back()["name"], "INTEGRITY");
+    EXPECT_EQ(entries_.back()["kind"], "value");
+    EXPECT_EQ(entries_.back()["value_hex"].get<std::string>().size(), 24u);
+    const std::vector<json> data(entries_.begin(), entries_.end() - 1);
+
     // The configured stub fills the front; MAIN follows it; the entries lie
-    // back to back and the trailer ends the file.
+    // back to back, padded to a multiple of 8, and the trailer ends the file.
     const int64_t stubSize = entries_[0]["stored_size"];
     int64_t offset = stubSize;
-    for (const json& entry : entries_) {
+    for (const json& entry : data) {
         EXPECT_EQ(entry["xor"], 0) << entry["name"];
         EXPECT_EQ(entry["data_offset"], offset) << entry["name"];
         if (entry["kind"] == "stored") {
@@ -114,13 +120,14 @@ TEST_F(DemoBuild, ListsMainTheImagesAndEveryFileBackToBack)
         }
         offset += int64_t(entry["stored_size"]);
     }
-    EXPECT_EQ(offset + 40 * int64_t(entries_.size()), int64_t(setup_.size()));
+    EXPECT_EQ((offset + 7) / 8 * 8 + 40 * int64_t(entries_.size()), int64_t(setup_.size()));
+    EXPECT_EQ(setup_.size() % 8, 0u);
 
     EXPECT_EQ(entries_[0]["kind"], "stored");
     const int64_t placeholder = entries_[0]["placeholder_offset"];
     ASSERT_GT(placeholder, 0);
     EXPECT_EQ(std::string(setup_.begin() + placeholder, setup_.begin() + placeholder + 4), "3U3G");
-    for (size_t i = 1; i < entries_.size(); ++i) EXPECT_EQ(entries_[i]["placeholder_offset"], -1);
+    for (size_t i = 1; i < data.size(); ++i) EXPECT_EQ(data[i]["placeholder_offset"], -1);
 }
 
 TEST_F(DemoBuild, ConfigCarriesTheManifestsFieldsAndAFullProgressRange)
@@ -339,7 +346,7 @@ TEST(MksetupBuild, BadManifestsAreRefusedWithTheirOwnMessageAndNoOutput)
         {"format with another conversion", "progress_caption = \"Installing %d\"\n", "", "", "3:20: product.progress_caption", "only %s"},
         {"format with two arguments", "", "", "[shortcuts]\nuninstall = \"%s %s\"\n", "5:13: shortcuts.uninstall", "more than once"},
         {"names past the file list", "", FilesToml(longNames), "", "5:1: files", "bytes of the file list"},
-        {"more files than records", "", FilesToml(manyNames), "", "5:1: files", "at most 23 files"},
+        {"more files than records", "", FilesToml(manyNames), "", "5:1: files", "at most 22 files"},
         {"uninstaller first", "", FilesToml({"Main.exe", "Uninst.exe"}), "", "6:8: files[0].name", "must contain \"uninst\""},
         {"uninstaller only", "", FilesToml({"Uninst.exe"}), "", "5:1: files", "the main program are needed"},
         {"too large in total", "", fine + "[[files]]\nname = \"Huge.bin\"\nsource = \"huge.bin\"\n", "", "15:10: files[3].source", "2 GiB"},

@@ -24,6 +24,9 @@ struct DamageCase {
     // when the file opens and every entry extracts.
     ArchiveResult cause;
     const char* entry;
+    // Whether the file's integrity value still holds (a trailer rewritten
+    // by the writer gets a fresh one).
+    int intact;
 };
 
 extern const std::vector<DamageCase> DamageCases;

@@ -66,8 +66,6 @@ TEST_F(Damage, VerifyNamesTheDamageAndFails)
                                                                     << verify.out;
             EXPECT_NE(verify.out.find("mksetup: " + path + ": "), std::string::npos) << c.name << ":\n" << verify.out;
         } else {
-            // Damage verify cannot see: stored data carries no checksum, the
-            // stub's code is not checked.
             EXPECT_EQ(verify.status, 0) << c.name << ":\n" << verify.out;
         }
     }
@@ -105,6 +103,7 @@ TEST_F(Damage, TheReaderNamesTheCause)
             continue;
         }
         ASSERT_EQ(opened, 1) << c.name;
+        EXPECT_EQ(ArchiveReaderCheckIntegrity(&reader), c.intact) << c.name;
         for (int32_t i = 0; i < reader.count; i++) {
             const char* name = ArchiveReaderRecordAt(&reader, i)->Name;
             const bool damaged = c.entry && std::string(name) == c.entry;

@@ -105,15 +105,16 @@ TEST_F(ArchiveTest, VectorArchiveListsAndExtractsItsEntries)
 
 TEST_F(ArchiveTest, FullTrailerIsFoundOnlyAtItsTrueLength)
 {
+    // 31 entries and the integrity value fill the trailer.
     std::vector<EntrySpec> entries;
-    for (int i = 0; i < ARCHIVE_MAX_RECORDS; i++) entries.push_back(Stored("File" + std::to_string(i), RandomBytes(1000 + i, i)));
+    for (int i = 0; i < ARCHIVE_MAX_RECORDS - 1; i++) entries.push_back(Stored("File" + std::to_string(i), RandomBytes(1000 + i, i)));
     std::string path = dir.Path("big.bin");
     WriteArchive(path, RandomBytes(100000, 99), entries);
     ASSERT_NE(ArchiveOpen(path.c_str()), INVALID_FILE_HANDLE);
     EXPECT_EQ(ArchiveEntryCount, 32);
-    uint8_t out[1031];
-    ASSERT_EQ(ArchiveExtractToMemory("file31", out, sizeof(out)), 1);
-    EXPECT_EQ(Bytes(out, out + sizeof(out)), RandomBytes(1031, 31));
+    uint8_t out[1030];
+    ASSERT_EQ(ArchiveExtractToMemory("file30", out, sizeof(out)), 1);
+    EXPECT_EQ(Bytes(out, out + sizeof(out)), RandomBytes(1030, 30));
 }
 
 TEST_F(ArchiveTest, OpenFailsUnlessTheTrailerEndsTheFile)
@@ -130,7 +131,8 @@ TEST_F(ArchiveTest, OpenFailsUnlessTheTrailerEndsTheFile)
         {"intact", good, true},
         {"one byte appended", [&] { Bytes b = good; b.push_back(0); return b; }(), false},
         {"one byte cut", Bytes(good.begin(), good.end() - 1), false},
-        {"trailer record only", Bytes(good.end() - 40, good.end()), true},
+        {"the trailer alone", Bytes(good.end() - 80, good.end()), true},
+        {"its first record cut", Bytes(good.end() - 40, good.end()), false},
         {"39 bytes", Bytes(good.end() - 39, good.end()), false},
         {"empty", Bytes(), false},
         {"flipped marker byte", [&] { Bytes b = good; b[b.size() - 2] ^= 1; return b; }(), false},
@@ -292,7 +294,7 @@ TEST_F(ArchiveTest, OpenClosesThePreviousArchiveAndAFailedOpenKeepsItsDirectory)
     ASSERT_NE(first, INVALID_FILE_HANDLE);
     EXPECT_EQ(ArchiveOpen(bad.c_str()), INVALID_FILE_HANDLE);
     EXPECT_EQ(fcntl(static_cast<int>(first), F_GETFD), -1);  // the earlier handle was closed
-    EXPECT_EQ(ArchiveEntryCount, 1);
+    EXPECT_EQ(ArchiveEntryCount, 2);  // MAIN and the integrity value
     EXPECT_EQ(ArchiveEntryUnpackedSize("MAIN"), 9);
     uint8_t memory[9];
     EXPECT_EQ(ArchiveExtractToMemory("MAIN", memory, 9), 0);  // but nothing can be read
@@ -335,14 +337,18 @@ TEST_F(ArchiveTest, CopyingMainAndImagesMakesAnArchiveOfItsOwn)
     EXPECT_EQ(ArchiveCopyEntry("NOPE", 0), 0);
     ArchiveClose(ArchiveWriteHandle);
 
+    // The nine entries back to back, padded to a multiple of 8, and a
+    // trailer of their records and the integrity value's.
     Bytes file = ReadFileBytes(copy);
     size_t dataSize = 0;
     for (int i = 0; i < 9; i++) dataSize += entries[i].data.size();
-    ASSERT_EQ(file.size(), dataSize + 360);
+    ASSERT_EQ(file.size(), (dataSize + 7) / 8 * 8 + 400);
     EXPECT_TRUE(std::equal(entries[0].data.begin(), entries[0].data.end(), file.begin()));
 
     ASSERT_NE(ArchiveOpen(copy.c_str()), INVALID_FILE_HANDLE);
-    ASSERT_EQ(ArchiveEntryCount, 9);
+    ASSERT_EQ(ArchiveEntryCount, 10);
+    EXPECT_EQ(std::string(ArchiveRecordAt(9)->Name), "INTEGRITY");
+    EXPECT_EQ(ArchiveReaderCheckIntegrity(&DefaultArchiveReader), 1);
     int32_t offset = 0;
     for (int i = 0; i < 9; i++) {
         const DirRecord* r = ArchiveRecordAt(i);
@@ -389,18 +395,18 @@ TEST_F(ArchiveTest, WriterRecordRules)
     }
 }
 
-TEST_F(ArchiveTest, ThirtyThirdCopyIsRefusedAndWritesNothing)
+TEST_F(ArchiveTest, ThirtySecondCopyIsRefusedAndWritesNothing)
 {
     std::string source = dir.Path("s.bin");
     WriteArchive(source, {}, {Stored("MAIN", Bytes(10, 'm'))});
     ASSERT_NE(ArchiveOpen(source.c_str()), INVALID_FILE_HANDLE);
     std::string copy = dir.Path("c.bin");
     ASSERT_NE(ArchiveCreate(copy.c_str()), INVALID_FILE_HANDLE);
-    for (int i = 0; i < 32; i++) ASSERT_EQ(ArchiveCopyEntry("MAIN", 0), 1);
+    for (int i = 0; i < 31; i++) ASSERT_EQ(ArchiveCopyEntry("MAIN", 0), 1);
     EXPECT_EQ(ArchiveCopyEntry("MAIN", 0), 0);
-    EXPECT_EQ(ArchiveWriteOffset, 320);
+    EXPECT_EQ(ArchiveWriteOffset, 310);
     ArchiveClose(ArchiveWriteHandle);
-    EXPECT_EQ(ReadFileBytes(copy).size(), 320u + 32 * 40);
+    EXPECT_EQ(ReadFileBytes(copy).size(), 312u + 32 * 40);
     ASSERT_NE(ArchiveOpen(copy.c_str()), INVALID_FILE_HANDLE);
     EXPECT_EQ(ArchiveEntryCount, 32);
 }
@@ -627,7 +633,7 @@ TEST_F(ArchiveTest, WriterFailuresSayWhy)
     EXPECT_EQ(writer.result, ARCHIVE_NO_SUCH_ENTRY);
     EXPECT_EQ(ArchiveWriterAddRecord(&writer, "SixteenCharsName", 0, 0, 0, 0, 0, -1), 0);
     EXPECT_EQ(writer.result, ARCHIVE_BAD_NAME);
-    for (int i = 0; i < ARCHIVE_MAX_RECORDS; i++) ASSERT_EQ(ArchiveWriterCopyEntry(&writer, &reader, "MAIN"), 1);
+    for (int i = 0; i < ARCHIVE_MAX_RECORDS - 1; i++) ASSERT_EQ(ArchiveWriterCopyEntry(&writer, &reader, "MAIN"), 1);
     EXPECT_EQ(ArchiveWriterCopyEntry(&writer, &reader, "MAIN"), 0);
     EXPECT_EQ(writer.result, ARCHIVE_DIRECTORY_FULL);
     EXPECT_EQ(ArchiveWriterAddRecord(&writer, "MORE", 0, 0, 0, 0, 0, -1), 0);
@@ -643,6 +649,125 @@ TEST_F(ArchiveTest, WriterFailuresSayWhy)
     EXPECT_EQ(ArchiveWriterClose(&writer), 0);
     EXPECT_EQ(writer.result, ARCHIVE_WRITE_ERROR);
     ArchiveReaderClose(&reader);
+}
+
+// A PE front of the shape the stub has: headers up to 0x400, one section of
+// raw data up to 0xA400 (longer than any read buffer), nothing after it.
+Bytes PeFront()
+{
+    Bytes front = RandomBytes(0xA400, 77);
+    auto put = [&](size_t at, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; i++) front[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    front[0] = 'M';
+    front[1] = 'Z';
+    put(0x3C, 0x80, 4);
+    put(0x80, 0x4550, 4);
+    put(0x84 + 2, 1, 2);         // one section
+    put(0x84 + 16, 224, 2);      // optional header size
+    const size_t optional = 0x98;
+    put(optional, 0x10B, 2);
+    put(optional + 60, 0x400, 4);  // SizeOfHeaders
+    put(optional + 64, 0, 4);      // CheckSum
+    put(optional + 92, 16, 4);     // directories
+    put(optional + 96 + 32, 0, 8); // no certificate table
+    const size_t section = optional + 224;
+    put(section + 16, 0xA000, 4);
+    put(section + 20, 0x400, 4);
+    return front;
+}
+
+const size_t PE_CHECKSUM_AT = 0x98 + 64;
+const size_t PE_CERTIFICATE_ENTRY_AT = 0x98 + 96 + 32;
+
+TEST_F(ArchiveTest, ImageLayoutOfAPeFront)
+{
+    const Bytes front = PeFront();
+    ArchiveImageLayout layout;
+    ArchiveReadImageLayout(front.data(), ARCHIVE_HEAD_SIZE, &layout);
+    EXPECT_EQ(layout.headersEnd, 0x400u);
+    EXPECT_EQ(layout.imageEnd, 0xA400u);
+    EXPECT_EQ(layout.checkSumAt, int32_t(PE_CHECKSUM_AT));
+    EXPECT_EQ(layout.certificateEntryAt, int32_t(PE_CERTIFICATE_ENTRY_AT));
+
+    Bytes notPe = front;
+    notPe[0x80] = 'X';
+    ArchiveReadImageLayout(notPe.data(), ARCHIVE_HEAD_SIZE, &layout);
+    EXPECT_EQ(layout.checkSumAt, -1);
+    EXPECT_EQ(layout.imageEnd, 0u);
+    // A header that points outside the head is no PE image either.
+    notPe = front;
+    notPe[0x3C + 2] = 0x7F;
+    ArchiveReadImageLayout(notPe.data(), ARCHIVE_HEAD_SIZE, &layout);
+    EXPECT_EQ(layout.checkSumAt, -1);
+}
+
+// What the integrity value sees: every byte before the trailer except the two
+// fields signing rewrites; and a certificate table that ends the file ends
+// the archive.
+TEST_F(ArchiveTest, IntegrityCatchesEveryChangedByteButWhatSigningRewrites)
+{
+    const std::string path = dir.Path("setup.exe");
+    WriteArchive(path, PeFront(), {Stored("MAIN", RandomBytes(5001, 3)), Stored("DATA", RandomBytes(40000, 4))});
+    const Bytes intact = ReadFileBytes(path);
+    ASSERT_EQ(intact.size() % 8, 0u);
+    const size_t data = 0xA400 + 5001 + 20000;
+
+    // A certificate table of 16 bytes appended, its directory entry set.
+    auto signedCopy = [&](uint32_t tableAt, uint32_t tableSize) {
+        Bytes b = intact;
+        b.resize(intact.size() + 16, 0xCE);
+        for (int i = 0; i < 4; i++) {
+            b[PE_CERTIFICATE_ENTRY_AT + i] = static_cast<uint8_t>(tableAt >> (8 * i));
+            b[PE_CERTIFICATE_ENTRY_AT + 4 + i] = static_cast<uint8_t>(tableSize >> (8 * i));
+            b[PE_CHECKSUM_AT + i] = 0x5A;
+        }
+        return b;
+    };
+    auto flipped = [&](size_t at) {
+        Bytes b = intact;
+        b[at] ^= 0x01;
+        return b;
+    };
+    const uint32_t end = static_cast<uint32_t>(intact.size());
+    struct Case {
+        const char* what;
+        Bytes file;
+        int opens;
+        int sound;
+    } cases[] = {
+        {"intact", intact, 1, 1},
+        {"a header byte", flipped(0x90), 1, 0},
+        {"the CheckSum field", flipped(PE_CHECKSUM_AT + 1), 1, 1},
+        {"the certificate entry", flipped(PE_CERTIFICATE_ENTRY_AT + 5), 1, 1},
+        {"the byte after it", flipped(PE_CERTIFICATE_ENTRY_AT + 8), 1, 0},
+        {"a section byte", flipped(0x5000), 1, 0},
+        {"the last section byte", flipped(0xA3FF), 1, 0},
+        {"a byte of stored data", flipped(data), 1, 0},
+        {"the padding", flipped(end - 400 - 1), 1, 0},
+        {"signed", signedCopy(end, 16), 1, 1},
+        {"a table that does not end the file", signedCopy(end - 8, 16), 0, 0},
+        {"a table of the wrong size", signedCopy(end, 8), 0, 0},
+    };
+    static ArchiveReader reader;
+    for (const Case& c : cases) {
+        WriteFileBytes(path, c.file);
+        ASSERT_EQ(ArchiveReaderOpen(&reader, path.c_str()), c.opens) << c.what;
+        if (!c.opens) continue;
+        EXPECT_EQ(reader.archiveEnd, end) << c.what;
+        EXPECT_EQ(ArchiveReaderCheckIntegrity(&reader), c.sound) << c.what;
+        EXPECT_EQ(reader.result, c.sound ? ARCHIVE_OK : ARCHIVE_BAD_INTEGRITY) << c.what;
+        // The entries read as before: the value guards the file, not the reader.
+        EXPECT_EQ(ArchiveReaderExtractToFile(&reader, "DATA", dir.Path("out").c_str()), 1) << c.what;
+    }
+
+    // An archive without the value (an older builder's) passes.
+    WriteRawTrailer(path, {StoredRecord("MAIN", 0, 16)}, 1);
+    ASSERT_EQ(ArchiveReaderOpen(&reader, path.c_str()), 1);
+    EXPECT_EQ(ArchiveReaderCheckIntegrity(&reader), 1);
+    ArchiveReaderClose(&reader);
+    EXPECT_EQ(ArchiveReaderCheckIntegrity(&reader), 0);
+    EXPECT_EQ(reader.result, ARCHIVE_NOT_OPEN);
 }
 
 }  // namespace
