@@ -303,8 +303,10 @@ expect_files_installed() {
             elif ! cmp -s -n "$size" "$main" "$SETUP_MAIN"; then
                 e2e_fail "$path does not start with the stub image MAIN"
             elif [ "$("$MKSETUP" list "$main" 2>&1 | awk 'NR > 1 { printf "%s ", $1 }')" != \
-                "MAIN BLUE DIMENSION LOGO PINEMARSH TOPSHADOW ORANGE BLUEWHITE WHITEBLUE " ]; then
-                e2e_fail "$path does not carry MAIN and the eight images: $("$MKSETUP" list "$main" 2>&1)"
+                "MAIN BLUE DIMENSION LOGO PINEMARSH TOPSHADOW ORANGE BLUEWHITE WHITEBLUE INTEGRITY " ]; then
+                e2e_fail "$path does not carry MAIN, the eight images and its integrity value: $("$MKSETUP" list "$main" 2>&1)"
+            elif ! "$MKSETUP" verify "$main" >/dev/null 2>&1; then
+                e2e_fail "$path does not verify: $("$MKSETUP" verify "$main" 2>&1)"
             fi
         else
             expect_same "$path" "${SOURCES[i]}"
