@@ -106,6 +106,11 @@ const BackgroundMode INSTALL_MODE = {InstallCreated, RunStep, STEP_WELCOME};
 
 int RunInstallMode(HINSTANCE instance, HINSTANCE previous, LPSTR, int)
 {
+    // A damaged or incomplete setup says so before it shows or writes anything.
+    if (!ArchiveCheckOwnFile()) {
+        MessageBoxA(0, TRUNCATED_TEXT, "Install", MB_ICONERROR);
+        return 0;
+    }
     HBRUSH background = previous ? 0 : CreateSolidBrush(ConfigBlock.BackgroundColor);
     int code = RunBackgroundWindow(instance, previous, SETUP_WINDOW_CLASS, LoadIconA(instance, MAKEINTRESOURCEA(IDI_SETUP)),
                                    background, "Install", WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,

@@ -2,6 +2,7 @@
 // confirmation, the removal, a finish note and the self-deletion.
 #include <windows.h>
 
+#include "archive/archive.h"
 #include "install/path_rules.h"
 #include "install/registration.h"
 #include "install/wizard_rules.h"
@@ -14,6 +15,9 @@
 #include "uninstall/self_delete.h"
 
 namespace {
+
+const char DAMAGED_UNINSTALLER_TEXT[] =
+    "This uninstall program is damaged, so it removes nothing.  Install the product again to get a sound copy.";
 
 
 enum UninstallStep {
@@ -124,6 +128,11 @@ const BackgroundMode UNINSTALL_MODE = {0, RunUninstallStep, UNINSTALL_STEP_ASK};
 
 int RunUninstallMode(HINSTANCE instance, HINSTANCE previous, LPSTR, int)
 {
+    // A damaged uninstaller removes nothing: what it would remove is unknown.
+    if (!ArchiveCheckOwnFile()) {
+        MessageBoxA(0, DAMAGED_UNINSTALLER_TEXT, "Uninstall", MB_ICONERROR);
+        return 0;
+    }
     return RunBackgroundWindow(instance, previous, UNINSTALL_WINDOW_CLASS, LoadIconA(instance, MAKEINTRESOURCEA(IDI_UNINSTALL)),
                                (HBRUSH)(COLOR_WINDOW + 1), "Uninstall", WS_POPUP | WS_VISIBLE, &UNINSTALL_MODE);
 }

@@ -596,7 +596,7 @@ EOF
     "$@"
     e2e_drive "$script"
     expect message.caption "Install"
-    expect message.owner "Install"
+    expect message.owner "<none>"   # shown before any window of its own
     expect message.text "This setup program is truncated.  It's most likely that the download wasn't fully completed.  Please get a new copy."
     expect message.dialogs 1
     expect_clean_exit exit
@@ -1169,8 +1169,10 @@ scenario_damaged_cut_entry() { e2e_damaged_truncated damaged_cut_entry cut-entry
 scenario_damaged_cut_trailer() { e2e_damaged_truncated damaged_cut_trailer cut-trailer; }
 scenario_damaged_trailer_flip() { e2e_damaged_truncated damaged_trailer_flip flip-trailer-first; }
 scenario_damaged_config() { e2e_damaged_truncated damaged_config flip-config; }
-scenario_damaged_chunk_header() { e2e_damaged_rollback damaged_chunk_header flip-chunk-checksum 1; }
-scenario_damaged_chunk_body() { e2e_damaged_rollback damaged_chunk_body flip-chunk-body 1; }
+scenario_damaged_chunk_header() { e2e_damaged_truncated damaged_chunk_header flip-chunk-checksum; }
+scenario_damaged_chunk_body() { e2e_damaged_truncated damaged_chunk_body flip-chunk-body; }
+scenario_damaged_stored_entry() { e2e_damaged_truncated damaged_stored_entry flip-stored-entry; }
+scenario_damaged_front_code() { e2e_damaged_truncated damaged_front_code flip-front-code; }
 scenario_damaged_offset_past_end() { e2e_damaged_rollback damaged_offset_past_end offset-past-end 3; }
 scenario_damaged_unpacked_size() { e2e_damaged_rollback damaged_unpacked_size unpacked-larger 4; }
 
