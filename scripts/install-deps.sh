@@ -11,7 +11,7 @@ HOST_PKGS="cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev 
 libcli11-dev nlohmann-json3-dev libtomlplusplus-dev libstb-dev \
 clang libclang-rt-14-dev \
 g++-mingw-w64-i686 binutils-mingw-w64-i686 xvfb wine \
-dpkg-dev file"
+dpkg-dev file osslsigncode openssl"
 I386_PKGS="wine32:i386"
 
 missing=""

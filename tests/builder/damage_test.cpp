@@ -2,7 +2,12 @@
 // damage it can see and fails; no inspection command crashes on any of them.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "archive/archive.h"
 #include "damage_cases.h"
@@ -112,6 +117,79 @@ TEST_F(Damage, TheReaderNamesTheCause)
             EXPECT_EQ(reader.result, damaged ? c.cause : ARCHIVE_OK) << c.name << ": " << name;
         }
         ArchiveReaderClose(&reader);
+    }
+}
+
+// A shell command's exit status (-1 when it did not exit).
+int Shell(const std::string& command)
+{
+    const int status = std::system((command + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The demo signed with osslsigncode and a certificate made here: it verifies
+// with both tools and reads as before; a byte changed anywhere signing does
+// not rewrite is refused, in stored data, the stub's image, the PE header and
+// a compressed entry alike.
+TEST_F(Damage, ASignedSetupVerifiesAndRefusesEveryChangedByte)
+{
+    const std::string key = dir_->Path("test.key"), certificate = dir_->Path("test.crt");
+    const std::string setup = dir_->Path("setup.exe"), signedSetup = dir_->Path("signed.exe");
+    ASSERT_EQ(Shell("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=Pinemarsh-Test -keyout " + key +
+                    " -out " + certificate),
+              0) << "openssl (scripts/install-deps.sh installs it)";
+    ASSERT_EQ(Shell("osslsigncode sign -certs " + certificate + " -key " + key + " -h sha256 -in " + setup + " -out " +
+                    signedSetup),
+              0) << "osslsigncode (scripts/install-deps.sh installs it)";
+    const Bytes signedBytes = ReadFileBytes(signedSetup);
+    ASSERT_GT(signedBytes.size(), setup_.size());
+    EXPECT_EQ(setup_.size() % 8, 0u);
+    EXPECT_TRUE(std::equal(setup_.begin() + 0x200, setup_.end(), signedBytes.begin() + 0x200));
+
+    EXPECT_EQ(Shell("osslsigncode verify -CAfile " + certificate + " -in " + signedSetup), 0);
+    const CommandRun verify = Mksetup("verify " + signedSetup);
+    EXPECT_EQ(verify.status, 0) << verify.out;
+    EXPECT_NE(verify.out.find("(integrity)     crc32      ok"), std::string::npos) << verify.out;
+    EXPECT_NE(verify.out.find("(signature)     pe         certificate table of " +
+                              std::to_string(signedBytes.size() - setup_.size()) + " bytes at offset " +
+                              std::to_string(setup_.size())),
+              std::string::npos)
+        << verify.out;
+    const CommandRun list = Mksetup("list " + signedSetup);
+    EXPECT_EQ(list.status, 0) << list.out;
+
+    static ArchiveReader reader;
+    ASSERT_EQ(ArchiveReaderOpen(&reader, setup.c_str()), 1);
+    const DirRecord main = *ArchiveReaderFind(&reader, "MAIN", FIND_ENTRIES);
+    const DirRecord file1 = *ArchiveReaderFind(&reader, "File1", FIND_ENTRIES);
+    const DirRecord file6 = *ArchiveReaderFind(&reader, "File6", FIND_ENTRIES);
+    ArchiveReaderClose(&reader);
+    uint32_t pe;
+    std::memcpy(&pe, &setup_[0x3C], 4);
+    struct Case {
+        const char* what;
+        size_t at;
+        const char* region;
+    } cases[] = {
+        {"stored data", size_t(file6.DataOffset) + 10, "the archive's entry data"},
+        {"the stub image", 2000, "the program image"},
+        {"the PE header's time stamp", pe + 8, "the PE headers"},
+        {"a compressed entry", size_t(file1.DataOffset) + 216, "the archive's entry data"},
+        {"MAIN's copy of the stub", size_t(main.DataOffset) + 3000, "the archive's entry data"},
+    };
+    for (const Case& c : cases) {
+        Bytes damaged = signedBytes;
+        damaged[c.at] ^= 0x20;
+        const std::string path = dir_->Path("signed-damaged.exe");
+        WriteFileBytes(path, damaged);
+        ASSERT_EQ(ArchiveReaderOpen(&reader, path.c_str()), 1) << c.what;
+        EXPECT_EQ(ArchiveReaderCheckIntegrity(&reader), 0) << c.what;
+        EXPECT_EQ(reader.result, ARCHIVE_BAD_INTEGRITY) << c.what;
+        ArchiveReaderClose(&reader);
+        const CommandRun run = Mksetup("verify " + path);
+        EXPECT_EQ(run.status, 1) << c.what << ":\n" << run.out;
+        EXPECT_NE(run.out.find(std::string("(integrity)     crc32      damaged: ") + c.region), std::string::npos)
+            << c.what << ":\n" << run.out;
     }
 }
 
