@@ -1165,6 +1165,78 @@ EOF
     e2e_finish
 }
 
+# Signs file in place with osslsigncode and a certificate made for the run,
+# and checks the signature.
+e2e_sign() {
+    { openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=Pinemarsh-Test \
+        -keyout "$RUN/test.key" -out "$RUN/test.crt" &&
+        osslsigncode sign -certs "$RUN/test.crt" -key "$RUN/test.key" -h sha256 -in "$1" -out "$1.signed" &&
+        mv "$1.signed" "$1" && osslsigncode verify -CAfile "$RUN/test.crt" -in "$1"; } >"$RUN/sign.log" 2>&1 ||
+        e2e_fail "signing $1 failed: $(cat "$RUN/sign.log")"
+}
+
+# The demo signed with osslsigncode installs, and its uninstaller removes
+# everything again.
+scenario_install_signed() {
+    e2e_begin install_signed
+    e2e_load_product demo
+    e2e_snapshot before
+    local script
+    script=$(e2e_script signed <<EOF
+$(drv_install)
+wait_class \${CLASS}
+$(drv_remove)
+wait_absent "\${FOLDER}"
+$(drv_probe after)
+EOF
+)
+    e2e_sign "$RUN/setup.exe"
+    e2e_drive "$script"
+    expect install.exit 0
+    expect remove.dialogs 1
+    expect_clean_exit remove.exit
+    expect_tree_unchanged before after
+    expect_unregistered after
+    e2e_finish
+}
+
+# An installed uninstaller with one byte changed says it is damaged and
+# removes nothing.
+scenario_remove_damaged() {
+    e2e_begin remove_damaged
+    e2e_load_product demo
+    local script
+    script=$(e2e_script install <<EOF
+$(drv_install)
+wait_class \${CLASS}
+EOF
+)
+    e2e_drive "$script"
+    expect install.exit 0
+    local uninstaller
+    uninstaller=$(e2e_unix "$(file_path 0)")
+    printf '\x55' | dd of="$uninstaller" bs=1 seek=3000 conv=notrunc status=none
+    e2e_snapshot before
+    script=$(e2e_script remove <<EOF
+start "\${FOLDER}\\\${UNINST}" "\${FOLDER}"
+msgbox
+caption message.caption
+owner message.owner
+msgtext message.text
+click IDOK
+wait_exit exit
+$(drv_probe after)
+EOF
+)
+    e2e_drive "$script"
+    expect message.caption "Uninstall"
+    expect message.owner "<none>"
+    expect message.text "This uninstall program is damaged, so it removes nothing.  Install the product again to get a sound copy."
+    expect_clean_exit exit
+    expect_tree_unchanged before after
+    e2e_finish
+}
+
 scenario_damaged_cut_entry() { e2e_damaged_truncated damaged_cut_entry cut-entry; }
 scenario_damaged_cut_trailer() { e2e_damaged_truncated damaged_cut_trailer cut-trailer; }
 scenario_damaged_trailer_flip() { e2e_damaged_truncated damaged_trailer_flip flip-trailer-first; }
