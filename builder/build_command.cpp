@@ -10,6 +10,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -148,6 +149,7 @@ void WriteSetup(const std::string& output, const std::vector<uint8_t>& image, co
 
 void RunBuild(const BuildOptions& options)
 {
+    const auto started = std::chrono::steady_clock::now();
     const bool progress = !options.quiet && isatty(STDERR_FILENO);
     const Manifest manifest = LoadManifest(options.manifest, options.search);
 
@@ -224,11 +226,14 @@ void RunBuild(const BuildOptions& options)
 
     WriteSetup(options.output, image, entries);
 
-    if (progress) {
-        fprintf(stderr, "mksetup: wrote %s, %s bytes; files %s -> %s bytes", options.output.c_str(),
-                Grouped(uint64_t(total)).c_str(), Grouped(uint64_t(filesIn)).c_str(), Grouped(uint64_t(filesOut)).c_str());
+    // One line for every build, terminal or log, unless asked for quiet.
+    if (!options.quiet) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        fprintf(stderr, "mksetup: wrote %s (%s bytes): %zu files packed, %s -> %s bytes", options.output.c_str(),
+                Grouped(uint64_t(total)).c_str(), count - 1, Grouped(uint64_t(filesIn)).c_str(),
+                Grouped(uint64_t(filesOut)).c_str());
         if (filesIn > 0) fprintf(stderr, " (%.1f%%)", 100.0 * double(filesOut) / double(filesIn));
-        fprintf(stderr, "\n");
+        fprintf(stderr, " in %.1f s\n", seconds);
     }
 }
 
@@ -243,6 +248,8 @@ void AddBuildCommand(CLI::App& app)
     build->add_option("--stub", options->stub, "The setup stub to configure (default: pinemarsh-stub.exe beside mksetup)");
     build->add_option("--search", options->search,
                       "Directory to look in for sources not found beside the manifest (repeatable, in order)");
-    build->add_flag("-q,--quiet", options->quiet, "No progress output");
+    build->add_flag("-q,--quiet", options->quiet, "No progress and no summary line");
+    build->footer("Every manifest key, its type, default and limits, and what the user sees of it: "
+                  "docs/manifest.md in the source, share/doc/pinemarsh-setup/manifest.md where installed\n");
     build->callback([options] { RunBuild(*options); });
 }

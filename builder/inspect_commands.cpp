@@ -8,6 +8,8 @@
 #include <cstring>
 #include <iomanip>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include "builder/commands.h"
 #include "builder/files.h"
 #include "builder/inspect.h"
+#include "install/path_rules.h"
+#include "install/uninstaller_rules.h"
 #include "setup/config_block.h"
 #include "setup/entry_names.h"
 #include "setup/settings_entry.h"
@@ -43,6 +47,43 @@ std::string RecordName(const DirRecord& r)
     return std::string(r.Name, strnlen(r.Name, sizeof(r.Name)));
 }
 
+// Where the setup installs one of its entries: file i of the configuration
+// block's list (MAIN is file 0, the uninstaller), in the Samples folder from
+// file 10 on.
+struct Installed {
+    int index;
+    std::string name;
+    std::string folder;
+};
+
+std::string SamplesFolderName()
+{
+    char path[16];
+    BuildSamplesFolder(path, sizeof path, "");
+    return path + 1;  // past the separator
+}
+
+// The installed names of a setup's entries, by archive name; none for an
+// archive without a sound configuration block.
+std::map<std::string, Installed> InstalledNames(const std::string& file)
+{
+    std::map<std::string, Installed> installed;
+    const std::vector<uint8_t> bytes = ReadWholeFile(file);
+    const long at = FindConfigBlock(bytes);
+    ConfigRecord block;
+    if (at < 0) return installed;
+    std::memcpy(&block, bytes.data() + at, sizeof block);
+    if (!DecodeConfigBlock(&block) || ConfigBlockFault(&block)) return installed;
+    for (int32_t i = 0; i < block.FileCount; i++) {
+        const char* name = FileListName(&block, i);
+        if (!name) break;
+        char entry[FILE_ENTRY_NAME_SIZE];
+        FormatFileEntryName(entry, i);
+        installed[i == 0 ? MAIN_ENTRY_NAME : entry] = {i, name, i >= SAMPLES_FIRST_INDEX ? SamplesFolderName() : ""};
+    }
+    return installed;
+}
+
 // One reader for every command: complete with its decoder, too large for the stack.
 ArchiveReader& Reader()
 {
@@ -64,12 +105,17 @@ ArchiveReader& OpenOrFail(const std::string& file)
     return reader;
 }
 
-nlohmann::ordered_json EntryJson(ArchiveReader& reader, const DirRecord& r)
+nlohmann::ordered_json EntryJson(ArchiveReader& reader, const DirRecord& r,
+                                 const std::map<std::string, Installed>& installed)
 {
     nlohmann::ordered_json e;
     e["name"] = RecordName(r);
     e["kind"] = KindName(r);
     e["xor"] = r.XorKey;
+    if (const auto found = installed.find(RecordName(r)); found != installed.end()) {
+        e["installed_name"] = found->second.name;
+        e["folder"] = found->second.folder;
+    }
     if (r.Kind == ENTRY_VALUE) {
         uint8_t value[VALUE_MAX_LENGTH];
         int32_t length = 0;
@@ -87,13 +133,18 @@ nlohmann::ordered_json EntryJson(ArchiveReader& reader, const DirRecord& r)
 void List(const std::string& file, bool json)
 {
     ArchiveReader& reader = OpenOrFail(file);
+    const std::map<std::string, Installed> installed = InstalledNames(file);
     if (json) {
         nlohmann::ordered_json entries = nlohmann::ordered_json::array();
-        for (int32_t i = 0; i < reader.count; i++) entries.push_back(EntryJson(reader, *ArchiveReaderRecordAt(&reader, i)));
-        std::cout << nlohmann::ordered_json{{"entries", entries}}.dump(1) << "\n";
+        for (int32_t i = 0; i < reader.count; i++)
+            entries.push_back(EntryJson(reader, *ArchiveReaderRecordAt(&reader, i), installed));
+        // Names in a damaged or hostile file need not be UTF-8: shown replaced.
+        std::cout << nlohmann::ordered_json{{"entries", entries}}.dump(1, ' ', false,
+                                                                         nlohmann::ordered_json::error_handler_t::replace)
+                  << "\n";
     } else {
-        std::printf("%-15s %-10s %4s %10s %10s %10s %11s\n", "name", "kind", "xor", "offset", "stored", "unpacked",
-                    "placeholder");
+        std::printf("%-15s %-10s %4s %10s %10s %10s %11s  %s\n", "name", "kind", "xor", "offset", "stored", "unpacked",
+                    "placeholder", "installed as");
         for (int32_t i = 0; i < reader.count; i++) {
             const DirRecord& r = *ArchiveReaderRecordAt(&reader, i);
             if (r.Kind == ENTRY_VALUE) {
@@ -102,34 +153,103 @@ void List(const std::string& file, bool json)
                 ArchiveReaderReadValue(&reader, RecordName(r).c_str(), value, &length);
                 std::printf("%-15s %-10s %4d value %s\n", RecordName(r).c_str(), "value", r.XorKey, Hex(value, length).c_str());
             } else {
-                std::printf("%-15s %-10s %4d %10d %10d %10d %11d\n", RecordName(r).c_str(), KindName(r).c_str(), r.XorKey,
-                            r.DataOffset, r.StoredSize, r.UnpackedSize, r.PlaceholderOffset);
+                const auto found = installed.find(RecordName(r));
+                const std::string as = found == installed.end() ? ""
+                                       : found->second.folder.empty()
+                                           ? found->second.name
+                                           : found->second.folder + "\\" + found->second.name;
+                std::printf("%-15s %-10s %4d %10d %10d %10d %11d  %s\n", RecordName(r).c_str(), KindName(r).c_str(),
+                            r.XorKey, r.DataOffset, r.StoredSize, r.UnpackedSize, r.PlaceholderOffset, as.c_str());
             }
         }
     }
     ArchiveReaderClose(&reader);
 }
 
-void Extract(const std::string& file, const std::string& directory, const std::vector<std::string>& names)
+// One file extract writes: the entry, and where it goes inside the target.
+struct Extraction {
+    std::string entry;
+    std::string folder;  // "" or the Samples folder
+    std::string name;
+    bool installed;      // name is the installed name, not the archive name
+    bool uninstaller;    // written as install mode writes it, not as MAIN alone
+};
+
+// One writer for the uninstaller: its directory is too large for the stack.
+ArchiveWriter& Writer()
+{
+    static ArchiveWriter writer;
+    return writer;
+}
+
+// Writes one extraction inside out, never outside it: the name must be a
+// plain file name, and the Samples folder is never reached through a link.
+// Installed names must pass the stub's own rule, as they would to install.
+void ExtractOne(ArchiveReader& reader, const std::string& file, const OutputDirectory& out, const Extraction& x)
+{
+    if (!IsSafeOutputName(x.name) || (x.installed && !IsPlainFileName(x.name.c_str())))
+        Refuse(file + ": " + (x.installed ? "installed" : "entry") + " name " + x.name + " is not a plain file name");
+    std::unique_ptr<OutputDirectory> folder;
+    if (!x.folder.empty()) folder = std::make_unique<OutputDirectory>(out, x.folder);
+    const OutputDirectory& into = folder ? *folder : out;
+    PartialFile partial(into, x.name);
+    ArchiveWriter& writer = Writer();
+    const bool written = x.uninstaller ? WriteUninstaller(&reader, &writer, partial.ReopenPath().c_str())
+                                       : ArchiveReaderExtractToFile(&reader, x.entry.c_str(), partial.ReopenPath().c_str());
+    if (!written) {
+        const ArchiveResult result = x.uninstaller && writer.result != ARCHIVE_OK ? writer.result : reader.result;
+        const std::string cause =
+            result == ARCHIVE_OPEN_FAILED ? "the output file cannot be created" : ArchiveResultText(result);
+        Refuse(file + ": entry " + x.entry + " cannot be extracted to " + into.PathOf(x.name) + ": " + cause);
+    }
+    partial.Publish();
+}
+
+// What extract writes: the named entries (an archive name wins over an
+// installed name), every entry by its archive name, or with all the
+// installed tree as the setup lays it out.
+std::vector<Extraction> PlanExtraction(ArchiveReader& reader, const std::string& file,
+                                       const std::vector<std::string>& names, bool all)
+{
+    const std::map<std::string, Installed> installed = InstalledNames(file);
+    std::vector<Extraction> plan;
+    if (all) {
+        if (!names.empty()) Refuse("extract: name entries or give --all, not both");
+        if (installed.empty()) Refuse(file + ": no sound configuration block, so no installed names to lay out");
+        for (const auto& [entry, where] : installed) {
+            if (!ArchiveReaderFind(&reader, entry.c_str(), FIND_ENTRIES)) Refuse(file + ": no entry named " + entry);
+            plan.push_back({entry, where.folder, where.name, true, where.index == 0});
+        }
+        return plan;
+    }
+    if (names.empty()) {
+        for (int32_t i = 0; i < reader.count; i++) {
+            const std::string name = RecordName(*ArchiveReaderRecordAt(&reader, i));
+            plan.push_back({name, "", name, false, false});
+        }
+        return plan;
+    }
+    for (const std::string& name : names) {
+        if (ArchiveReaderFind(&reader, name.c_str(), FIND_ENTRIES | FIND_VALUES)) {
+            plan.push_back({name, "", name, false, false});
+            continue;
+        }
+        const auto found = std::find_if(installed.begin(), installed.end(), [&name](const auto& entry) {
+            return EqualNoCase(entry.second.name.c_str(), name.c_str());
+        });
+        if (found == installed.end() || !ArchiveReaderFind(&reader, found->first.c_str(), FIND_ENTRIES))
+            Refuse(file + ": no entry named " + name + " and no file installed under that name");
+        plan.push_back({found->first, "", found->second.name, true, found->second.index == 0});
+    }
+    return plan;
+}
+
+void Extract(const std::string& file, const std::string& directory, const std::vector<std::string>& names, bool all)
 {
     ArchiveReader& reader = OpenOrFail(file);
-    std::vector<std::string> wanted = names;
-    if (wanted.empty())
-        for (int32_t i = 0; i < reader.count; i++) wanted.push_back(RecordName(*ArchiveReaderRecordAt(&reader, i)));
-    for (const std::string& name : wanted)
-        if (!ArchiveReaderFind(&reader, name.c_str(), FIND_ENTRIES | FIND_VALUES))
-            throw CommandError{file + ": no entry named " + name};
+    const std::vector<Extraction> plan = PlanExtraction(reader, file, names, all);
     const OutputDirectory out(directory, true);
-    for (const std::string& name : wanted) {
-        if (!IsSafeOutputName(name)) throw CommandError{file + ": entry name " + name + " is not a plain file name"};
-        PartialFile partial(out, name);
-        if (!ArchiveReaderExtractToFile(&reader, name.c_str(), partial.ReopenPath().c_str())) {
-            const std::string cause = reader.result == ARCHIVE_OPEN_FAILED ? "the output file cannot be created"
-                                                                           : ArchiveResultText(reader.result);
-            throw CommandError{file + ": entry " + name + " cannot be extracted to " + out.PathOf(name) + ": " + cause};
-        }
-        partial.Publish();
-    }
+    for (const Extraction& x : plan) ExtractOne(reader, file, out, x);
     ArchiveReaderClose(&reader);
 }
 
@@ -234,7 +354,7 @@ void AddInspectCommands(CLI::App& app)
 {
     static std::string file, directory;
     static std::vector<std::string> names;
-    static bool json = false;
+    static bool json = false, all = false;
 
     auto* list = app.add_subcommand("list", "List the entries of an archive-bearing file in order of addition");
     list->add_option("FILE", file, "Setup program or other archive-bearing file")->required();
@@ -244,8 +364,13 @@ void AddInspectCommands(CLI::App& app)
     auto* extract = app.add_subcommand("extract", "Write entries (all, or the named ones) to DIR/NAME");
     extract->add_option("FILE", file, "Setup program or other archive-bearing file")->required();
     extract->add_option("-C,--directory", directory, "Directory to write into")->required();
-    extract->add_option("NAME", names, "Entries to extract (default: all)");
-    extract->callback([] { Extract(file, directory, names); });
+    extract->add_option("NAME", names,
+                        "Entries to extract, by archive name or by installed name (an archive name wins); default: "
+                        "every entry by its archive name");
+    extract->add_flag("--all", all,
+                      "Write the installed tree instead: every file under its installed name, the Samples folder, "
+                      "and the uninstaller as install mode writes it");
+    extract->callback([] { Extract(file, directory, names, all); });
 
     auto* config = app.add_subcommand("config", "Print the configuration block of a setup program");
     config->add_option("FILE", file, "Setup program")->required();

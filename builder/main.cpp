@@ -5,7 +5,8 @@
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"mksetup: build and inspect Pinemarsh setup programs"};
+    CLI::App app{"mksetup " PINEMARSH_VERSION ": build and inspect Pinemarsh setup programs"};
+    app.set_version_flag("--version", "mksetup " PINEMARSH_VERSION);
     app.require_subcommand(1);
     AddInspectCommands(app);
     AddStreamCommands(app);

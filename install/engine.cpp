@@ -7,6 +7,7 @@
 #include "install/path_rules.h"
 #include "install/registration.h"
 #include "install/shortcuts.h"
+#include "install/uninstaller_rules.h"
 #include "install/wizard_rules.h"
 #include "lzhuf/lzhuf.h"
 #include "resources/resource.h"
@@ -39,19 +40,6 @@ void ShowProgress()
     if (!InstallState.ProgressBar) return;
     // Posted, not sent: the worker never waits for the user-interface thread.
     PostMessageA(InstallState.ProgressBar, PBM_SETPOS, InstallState.BytesWritten, 0);
-}
-
-// The uninstaller: the stub's "MAIN" entry with the start-up images appended
-// as its own archive. An image the stub does not carry is left out.
-int WriteUninstaller(const char* path)
-{
-    FileHandle file = ArchiveCreate(path);
-    if (file == INVALID_FILE_HANDLE) return 0;
-    int ok = ArchiveCopyEntry(MAIN_ENTRY_NAME, 0);
-    for (int i = 0; ok && i < IMAGE_ENTRY_COUNT; i++)
-        if (ArchiveFindEntry(ImageEntryNames[i], FIND_ENTRIES)) ok = ArchiveCopyEntry(ImageEntryNames[i], 0);
-    if (!ArchiveClose(file)) ok = 0;
-    return ok;
 }
 
 int ExtractFile(int index, const char* path)
@@ -224,7 +212,8 @@ DWORD InstallWorker(HWND dialog, const ConfigRecord* config)
             SetDlgItemTextA(dialog, IDC_CURRENT_FILE, path);
             WrittenHook = ProgressHook;
             TickHook = PumpHook;
-            if (MakeRoom(i, path)) written = i == 0 ? WriteUninstaller(path) : ExtractFile(i, path);
+            if (MakeRoom(i, path))
+                written = i == 0 ? WriteUninstaller(&DefaultArchiveReader, &DefaultArchiveWriter, path) : ExtractFile(i, path);
         }
         InstallState.FilesBegun++;
         if (!written && !InstallState.AbortFlag) {

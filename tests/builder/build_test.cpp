@@ -65,7 +65,7 @@ protected:
         dir_ = new ScratchDir;
         const CommandRun run = RunMksetup("build " + DEMO_MANIFEST + DEMO_SEARCH + " -o " + dir_->Path("setup.exe"));
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.err, "") << "progress goes to a terminal only";
+        summary_ = run.err;
         setup_ = ReadFileBytes(dir_->Path("setup.exe"));
         const CommandRun list = RunMksetup("list --json " + dir_->Path("setup.exe"));
         ASSERT_EQ(list.status, 0) << list.err;
@@ -85,12 +85,14 @@ protected:
     static Bytes setup_;
     static json entries_;
     static json config_;
+    static std::string summary_;
 };
 
 ScratchDir* DemoBuild::dir_ = nullptr;
 Bytes DemoBuild::setup_;
 json DemoBuild::entries_;
 json DemoBuild::config_;
+std::string DemoBuild::summary_;
 
 TEST_F(DemoBuild, ListsMainTheImagesAndEveryFileBackToBack)
 {
@@ -128,6 +130,32 @@ TEST_F(DemoBuild, ListsMainTheImagesAndEveryFileBackToBack)
     ASSERT_GT(placeholder, 0);
     EXPECT_EQ(std::string(setup_.begin() + placeholder, setup_.begin() + placeholder + 4), "3U3G");
     for (size_t i = 1; i < data.size(); ++i) EXPECT_EQ(data[i]["placeholder_offset"], -1);
+}
+
+// Progress goes to a terminal only; one summary line goes to any stderr, so
+// that a CI log shows what was built.
+TEST_F(DemoBuild, PrintsOneSummaryLine)
+{
+    int64_t in = 0, out = 0;
+    for (const json& entry : entries_) {
+        const std::string name = entry["name"];
+        if (name.rfind("File", 0) != 0) continue;
+        in += int64_t(entry["unpacked_size"]);
+        out += int64_t(entry["stored_size"]);
+    }
+    auto grouped = [](int64_t n) {
+        std::string digits = std::to_string(n);
+        for (int at = int(digits.size()) - 3; at > 0; at -= 3) digits.insert(size_t(at), ",");
+        return digits;
+    };
+    char ratio[16];
+    snprintf(ratio, sizeof ratio, "%.1f%%", 100.0 * double(out) / double(in));
+    const std::string expected = "mksetup: wrote " + dir_->Path("setup.exe") + " (" + grouped(int64_t(setup_.size())) +
+                                 " bytes): " + std::to_string(DemoFiles().size() - 1) + " files packed, " + grouped(in) +
+                                 " -> " + grouped(out) + " bytes (" + ratio + ") in ";
+    EXPECT_EQ(summary_.rfind(expected, 0), 0u) << summary_ << "\nexpected: " << expected;
+    EXPECT_EQ(std::count(summary_.begin(), summary_.end(), '\n'), 1) << summary_;
+    EXPECT_EQ(summary_.substr(summary_.size() - 3), " s\n") << summary_;
 }
 
 TEST_F(DemoBuild, ConfigCarriesTheManifestsFieldsAndAFullProgressRange)
@@ -263,7 +291,9 @@ TEST(MksetupBuild, TwoBuildsAreIdentical)
     ASSERT_EQ(RunMksetup("build " + DEMO_MANIFEST + DEMO_SEARCH + " -o " + a.Path("one.exe")).status, 0);
     // From another working directory and with another output name.
     ASSERT_EQ(chdir(b.Root().c_str()), 0);
-    ASSERT_EQ(RunMksetup("build " + DEMO_MANIFEST + DEMO_SEARCH + " -o two.exe --quiet").status, 0);
+    const CommandRun quiet = RunMksetup("build " + DEMO_MANIFEST + DEMO_SEARCH + " -o two.exe --quiet");
+    ASSERT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "") << "--quiet prints nothing";
     EXPECT_EQ(ReadFileBytes(a.Path("one.exe")), ReadFileBytes(b.Path("two.exe")));
     ASSERT_EQ(chdir("/"), 0);
 }

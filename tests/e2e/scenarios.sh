@@ -314,6 +314,23 @@ expect_files_installed() {
     done
 }
 
+# mksetup extract --all lays out the very tree the install left: the same
+# files (the uninstaller included) in the same folders, and nothing else.
+expect_extracted_tree() {
+    local tree=$RUN/extracted folder i inside listed
+    folder=$(e2e_unix "$FOLDER")
+    rm -rf "$tree"
+    "$MKSETUP" extract "$SETUP_EXE" --all -C "$tree" || e2e_fail "mksetup extract --all failed"
+    for i in "${!NAMES[@]}"; do
+        inside=${NAMES[i]}
+        [ "$i" -ge 10 ] && inside=Samples/$inside
+        expect_same "$(file_path "$i")" "$tree/$inside"
+    done
+    listed=$(cd "$tree" && find . -type f | sort)
+    [ "$listed" = "$(cd "$folder" && find . -type f | sort)" ] ||
+        e2e_fail "extract --all wrote another tree than the install: $listed"
+}
+
 expect_link() {
     local key=$1 target=$2 args=$3 icon=$4
     expect "$key.present" 1
@@ -442,6 +459,7 @@ EOF
     expect_welcome
     expect_finished
     expect_files_installed
+    expect_extracted_tree
     expect_registered after
     expect uninstaller.welcome "Welcome to the $PRODUCT uninstall program.\\n\\nThis program will remove all of the files, components and shortcuts that were installed on your computer by the $PRODUCT setup program.\\n\\nIf you do not want to remove the software, then click on Cancel."
     expect uninstaller.exit 0
@@ -500,7 +518,7 @@ owner confirm.owner
 msgtext confirm.text
 exists "\${FOLDER}\\\${UNINST}" confirm.uninstaller_written
 click IDYES
-$(drv_rollback "shot removal" "enabled IDCANCEL removal.cancel_enabled" "progress IDC_PROGRESS_BAR removal.bar")
+$(drv_rollback "enabled IDCANCEL removal.cancel_enabled" "progress IDC_PROGRESS_BAR removal.bar" "shot removal")
 EOF
 )
     e2e_drive "$script"
