@@ -8,6 +8,7 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -127,8 +128,8 @@ std::string Grouped(uint64_t n)
 }
 
 // Writes the configured stub and the entries behind it; the output appears
-// only once everything, the trailer included, was written.
-void WriteSetup(const std::string& output, const std::vector<uint8_t>& image, const std::vector<Entry>& entries)
+// only once everything, the trailer included, was written. Returns its size.
+int64_t WriteSetup(const std::string& output, const std::vector<uint8_t>& image, const std::vector<Entry>& entries)
 {
     const OutputDirectory directory(ParentDirectory(output), false);
     PartialFile file(directory, FileNameOf(output));
@@ -144,7 +145,10 @@ void WriteSetup(const std::string& output, const std::vector<uint8_t>& image, co
     const int appendError = errno;
     const bool closed = ArchiveClose(ArchiveWriteHandle);
     if (!written || !closed) Refuse(output + ": cannot write: " + strerror(written ? errno : appendError));
+    struct stat status;
+    if (fstat(file.Descriptor(), &status) != 0) Refuse(output + ": cannot write: " + strerror(errno));
     file.Publish(0777);  // a setup program is meant to be run
+    return int64_t(status.st_size);
 }
 
 void RunBuild(const BuildOptions& options)
@@ -224,13 +228,13 @@ void RunBuild(const BuildOptions& options)
     if (total > FORMAT_LIMIT)
         Refuse("the setup would be " + Grouped(uint64_t(total)) + " bytes; the setup format ends at 2 GiB");
 
-    WriteSetup(options.output, image, entries);
+    const int64_t written = WriteSetup(options.output, image, entries);
 
     // One line for every build, terminal or log, unless asked for quiet.
     if (!options.quiet) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         fprintf(stderr, "mksetup: wrote %s (%s bytes): %zu files packed, %s -> %s bytes", options.output.c_str(),
-                Grouped(uint64_t(total)).c_str(), count - 1, Grouped(uint64_t(filesIn)).c_str(),
+                Grouped(uint64_t(written)).c_str(), count - 1, Grouped(uint64_t(filesIn)).c_str(),
                 Grouped(uint64_t(filesOut)).c_str());
         if (filesIn > 0) fprintf(stderr, " (%.1f%%)", 100.0 * double(filesOut) / double(filesIn));
         fprintf(stderr, " in %.1f s\n", seconds);

@@ -85,7 +85,10 @@ TEST(MksetupInspection, ExtractTakesInstalledNamesButAnArchiveNameWins)
     EXPECT_TRUE(std::equal(main.begin(), main.end(), uninstaller.begin()));
     const CommandRun list = RunMksetup("list --json " + dir.Path("out/Uninst.exe"));
     ASSERT_EQ(list.status, 0) << list.err;
-    EXPECT_EQ(json::parse(list.out)["entries"].size(), 9u) << "MAIN and the eight images";
+    const json entries = json::parse(list.out)["entries"];
+    ASSERT_GE(entries.size(), 9u);
+    const char* carried[] = {"MAIN", "BLUE", "DIMENSION", "LOGO", "PINEMARSH", "TOPSHADOW", "ORANGE", "BLUEWHITE", "WHITEBLUE"};
+    for (size_t i = 0; i < 9; ++i) EXPECT_EQ(entries[i]["name"], carried[i]) << "MAIN, then the eight images";
 
     const CommandRun missing = RunMksetup("extract " + setup + " -C " + dir.Path("out") + " Quill.ini");
     EXPECT_EQ(missing.status, 1);
