@@ -58,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     if (reader.count < 1 || reader.count > ARCHIVE_MAX_RECORDS) abort();
+    CheckCause(ArchiveReaderCheckIntegrity(&reader), reader);
 
     ArchiveWriterCreate(&writer, ScratchPath("copy").c_str());
     for (int32_t i = 0; i < reader.count; i++) {

@@ -656,7 +656,7 @@ TEST_F(ArchiveTest, WriterFailuresSayWhy)
 Bytes PeFront()
 {
     Bytes front = RandomBytes(0xA400, 77);
-    auto put = [&](size_t at, uint32_t value, int bytes) {
+    auto put = [&](size_t at, uint64_t value, int bytes) {
         for (int i = 0; i < bytes; i++) front[at + i] = static_cast<uint8_t>(value >> (8 * i));
     };
     front[0] = 'M';
