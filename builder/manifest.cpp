@@ -246,8 +246,13 @@ std::string ReadProduct(const Table& product, ConfigRecord& c)
     product.CheckPlainName("folder", folder);
     const std::string subfolder = product.Text("subfolder", "", c.SubFolderName, sizeof c.SubFolderName);
     if (!subfolder.empty()) product.CheckPlainName("subfolder", subfolder);
-    const std::string windowClass = product.Text("window_class", name, c.AppWindowClass, sizeof c.AppWindowClass);
-    if (windowClass.empty()) product.Fail("window_class", "must not be empty");
+    // No class unless the manifest names one: a guess could close programs of
+    // another product, or the setup's own windows.
+    const std::string windowClass = product.Text("window_class", "", c.AppWindowClass, sizeof c.AppWindowClass);
+    if (product.Get("window_class") && !IsClosableWindowClass(windowClass.c_str()))
+        product.Fail("window_class", "\"" + windowClass + "\" cannot be asked to close: give the class of the product's "
+                                     "main window, not empty, not the setup's own " + SETUP_WINDOW_CLASS + " or " +
+                                     UNINSTALL_WINDOW_CLASS + ", not a system class starting with #");
     product.Text("samples_noun", "", c.SamplesNoun, sizeof c.SamplesNoun);
     product.Text("title", "", c.TitleText, sizeof c.TitleText);
     product.Text("subtitle", "", c.SubtitleText, sizeof c.SubtitleText);

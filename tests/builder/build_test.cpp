@@ -373,6 +373,13 @@ TEST(MksetupBuild, BadManifestsAreRefusedWithTheirOwnMessageAndNoOutput)
         {"version too long", "version = \"1.0.0.123\"\n", "", "", "3:11: product.version", "9 characters; at most 7 fit"},
         {"window class too long", "window_class = \"" + std::string(40, 'w') + "\"\n", "", "",
          "3:16: product.window_class", "40 characters; at most 31 fit"},
+        {"window class of the system", "window_class = \"#32770\"\n", "", "", "3:16: product.window_class",
+         "\"#32770\" cannot be asked to close"},
+        {"the setup's own window class", "window_class = \"pinemarshsetupclass\"\n", "", "", "3:16: product.window_class",
+         "not the setup's own PinemarshSetupClass or UnInstallProg"},
+        {"the uninstaller's window class", "window_class = \"UnInstallProg\"\n", "", "", "3:16: product.window_class",
+         "\"UnInstallProg\" cannot be asked"},
+        {"empty window class", "window_class = \"\"\n", "", "", "3:16: product.window_class", "\"\" cannot be asked"},
         {"format with another conversion", "progress_caption = \"Installing %d\"\n", "", "", "3:20: product.progress_caption", "only %s"},
         {"format with two arguments", "", "", "[shortcuts]\nuninstall = \"%s %s\"\n", "5:13: shortcuts.uninstall", "more than once"},
         {"names past the file list", "", FilesToml(longNames), "", "5:1: files", "bytes of the file list"},
@@ -427,6 +434,20 @@ TEST(MksetupBuild, BadManifestsAreRefusedWithTheirOwnMessageAndNoOutput)
         EXPECT_EQ(after, before) << c.what << ": no output and no leftovers";
         EXPECT_TRUE(messages.insert(run.err).second) << c.what << ": the same message as another case";
     }
+}
+
+// Without window_class no running program is asked to close: a guess such
+// as the product's name could close another product's windows.
+TEST(MksetupBuild, NoWindowClassUnlessTheManifestNamesOne)
+{
+    ScratchDir dir;
+    WriteFileBytes(dir.Path("data.txt"), Bytes{'h', 'i'});
+    const std::string toml = "[product]\nname = \"Notepad\"\n" + FilesToml({"Uninst.exe", "Main.exe"});
+    WriteFileBytes(dir.Path("manifest.toml"), Bytes(toml.begin(), toml.end()));
+    ASSERT_EQ(RunMksetup("build " + dir.Path("manifest.toml") + " -o " + dir.Path("out.exe") + " -q").status, 0);
+    const CommandRun config = RunMksetup("config --json " + dir.Path("out.exe"));
+    ASSERT_EQ(config.status, 0) << config.err;
+    EXPECT_EQ(json::parse(config.out)["app_window_class"], "");
 }
 
 TEST(MksetupBuild, AStubMustHoldExactlyOneConfigurationBlock)
