@@ -3,6 +3,8 @@
 // Prints key=value lines on stdout.
 //
 //   bench_timer                          does nothing: the trivial program
+//   bench_timer warm                     starts what Wine starts on first use in a prefix
+//                                        (the desktop, COM and its shell-link object)
 //   bench_timer run COMMAND LINE         runs it and waits: ms=<elapsed> exit=<code>
 //   bench_timer probe SECONDS COMMAND LINE
 //                                        the same, but ends the program when it shows a
@@ -10,6 +12,8 @@
 //   bench_timer copy FROMDIR TODIR       copies every file of FROMDIR into TODIR (made
 //                                        first, not timed): ms=<elapsed> files=<n> bytes=<n>
 #include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -135,16 +139,33 @@ int Copy(const char* from, const char* to)
     return 0;
 }
 
+// Wine starts its desktop process and COM's helpers on their first use in a
+// prefix, which would be counted against whichever setup came first.
+int Warm()
+{
+    HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, NULL, NULL, NULL, NULL);
+    if (window) DestroyWindow(window);
+    if (SUCCEEDED(CoInitialize(NULL))) {
+        IShellLinkA* link = NULL;
+        if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                       reinterpret_cast<void**>(&link))))
+            link->Release();
+        CoUninitialize();
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 1) return 0;
     const char* line = GetCommandLineA();
+    if (strcmp(argv[1], "warm") == 0 && argc == 2) return Warm();
     if (strcmp(argv[1], "run") == 0 && argc > 2) return Run(SkipWords(line, 2), 0);
     if (strcmp(argv[1], "probe") == 0 && argc > 3 && atoi(argv[2]) > 0)
         return Run(SkipWords(line, 3), static_cast<DWORD>(atoi(argv[2])) * 1000);
     if (strcmp(argv[1], "copy") == 0 && argc == 4) return Copy(argv[2], argv[3]);
-    fprintf(stderr, "usage: bench_timer [run COMMAND | probe SECONDS COMMAND | copy FROMDIR TODIR]\n");
+    fprintf(stderr, "usage: bench_timer [warm | run COMMAND | probe SECONDS COMMAND | copy FROMDIR TODIR]\n");
     return 2;
 }

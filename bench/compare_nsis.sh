@@ -171,6 +171,13 @@ bench_end() {
     e2e_end
 }
 trap bench_end EXIT
+
+cp "$data/Setup.exe" "$data/CorpusZlib.exe" "$data/CorpusLzma.exe" "$stub/bench_timer.exe" "$RUN/"
+cp -r "$data/payload" "$RUN/payload"
+
+# fresh_prefix: a new copy of the pristine prefix, where Wine has already
+# started what it starts on first use (its desktop, COM), so that no setup
+# pays for that.
 fresh_prefix() {
     if [ -n "$prefix_used" ]; then
         drop_prefix
@@ -178,10 +185,8 @@ fresh_prefix() {
         ln -sfn "$RUN" "$WINEPREFIX/dosdevices/z:"
     fi
     prefix_used=yes
+    timer warm
 }
-
-cp "$data/Setup.exe" "$data/CorpusZlib.exe" "$data/CorpusLzma.exe" "$stub/bench_timer.exe" "$RUN/"
-cp -r "$data/payload" "$RUN/payload"
 
 # timer ARGS...: bench_timer.exe inside Wine; its key=value words into TIMED.
 declare -A TIMED
@@ -210,11 +215,9 @@ check_installed() {
     [ "$links" -eq 3 ] || { echo "$1: $links shortcuts instead of 3" >&2; exit 1; }
 }
 
-# silent FIGURE EXE: a fresh prefix, a warm-up run of the trivial program,
-# then EXE /S, timed as a whole process.
+# silent FIGURE EXE: EXE /S in a fresh prefix, timed as a whole process.
 silent() {
     fresh_prefix
-    timer
     timer run "Z:\\$2" /S
     [ "${TIMED[exit]}" = 0 ] || { echo "$2 /S ended with exit code ${TIMED[exit]}" >&2; exit 1; }
     check_installed "$2 /S"
@@ -230,15 +233,15 @@ timeout 120
 start Z:\Setup.exe Z:\
 dialog Install
 poll 5
-click 6
+click IDC_FINISH
 stamp finish
 dialog Installing
 stamp progress
 dialog Finished
 stamp finished
 poll 25
-click 1001
-click 6
+click IDC_RUN_PROGRAM
+click IDC_FINISH
 wait_exit exit
 EOF
     e2e_drive "$RUN/wizard.drv"
@@ -252,7 +255,6 @@ EOF
 
 floor() {
     fresh_prefix
-    timer
     timer run 'Z:\bench_timer.exe'
     record floor.trivial "${TIMED[ms]}"
     timer copy 'Z:\payload' 'C:\Copy'
