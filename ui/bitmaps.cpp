@@ -14,6 +14,7 @@ struct ImageSlot {
     int x, y, mode;
     HGLOBAL block;
     PreparedImage image;
+    int tileWidth, tileHeight;   // of one copy when image is a strip of copies, else 0
 };
 
 ImageSlot ImageSlots[IMAGE_SLOT_COUNT];
@@ -78,6 +79,62 @@ int LoadImageEntry(FileHandle archive, const char* name, ImageSlot* slot)
 
 // Paints slot's image at its place, tiled by its mode; first is set for
 // slot 0, which realizes the shared palette.
+// Replaces a tiny tiled image by a strip of copies, so that painting it
+// takes a bounded number of blits. The image stays as it is when no strip
+// is needed or none can be made.
+void MakeStrip(ImageSlot* slot)
+{
+    int kx, ky;
+    const PreparedImage& image = slot->image;
+    if (!StripFactors(slot->mode, image.width, image.height, &kx, &ky)) return;
+    int width = image.width * kx, height = image.height * ky;
+    uint32_t bitsSize = (uint32_t)ImageBitsSize(width, height, image.bitCount);
+    HGLOBAL strip = GlobalAlloc(GMEM_MOVEABLE, image.bitsOffset + bitsSize);
+    if (!strip) return;
+    BYTE* to = (BYTE*)GlobalLock(strip);
+    BYTE* from = (BYTE*)GlobalLock(slot->block);
+    if (to && from) {
+        CopyMemory(to, from, image.bitsOffset);
+        TileImageBits(from + image.bitsOffset, image.width, image.height, image.bitCount, kx, ky,
+                      to + image.bitsOffset);
+        BITMAPINFOHEADER* header = (BITMAPINFOHEADER*)(to + 14);
+        header->biWidth = width;
+        header->biHeight = height;
+        header->biSizeImage = bitsSize;
+    }
+    if (from) GlobalUnlock(slot->block);
+    if (to) GlobalUnlock(strip);
+    if (!to || !from) {
+        GlobalFree(strip);
+        return;
+    }
+    GlobalFree(slot->block);
+    slot->block = strip;
+    slot->tileWidth = image.width;
+    slot->tileHeight = image.height;
+    slot->image.width = width;
+    slot->image.height = height;
+    slot->image.bitsAvailable = bitsSize;
+}
+
+struct StripPaint {
+    HDC dc;
+    const BYTE* bits;
+    const BITMAPINFO* header;
+    UINT colorUse;
+    int width, height;
+};
+
+void PaintStrip(const StripBlit* strip, void* context)
+{
+    const StripPaint* paint = (const StripPaint*)context;
+    SaveDC(paint->dc);
+    IntersectClipRect(paint->dc, strip->x, strip->clipTop, strip->x + paint->width, strip->clipBottom);
+    SetDIBitsToDevice(paint->dc, strip->x, strip->y, paint->width, paint->height, 0, 0, 0, paint->height,
+                      paint->bits, paint->header, paint->colorUse);
+    RestoreDC(paint->dc, -1);
+}
+
 void PaintImage(HDC dc, const ImageSlot* slot, int first)
 {
     BYTE* file = (BYTE*)GlobalLock(slot->block);
@@ -115,6 +172,11 @@ void PaintImage(HDC dc, const ImageSlot* slot, int first)
         int width = slot->image.width, height = slot->image.height;
         int x = slot->x, y = slot->y, mode = slot->mode;
         int startX = x;
+        if (slot->tileWidth) {
+            StripPaint paint = {dc, bits, (BITMAPINFO*)header, colorUse, width, height};
+            ForEachStripBlit(mode, x, y, slot->tileWidth, slot->tileHeight, width, height, PaintStrip, &paint);
+            goto done;
+        }
         do {
             SetDIBitsToDevice(dc, x, y, width, height, 0, 0, 0, height, bits, (BITMAPINFO*)header, colorUse);
         } while (NextTilePosition(mode, startX, width, height, &x, &y));
@@ -136,10 +198,11 @@ int LoadStartupImage(int index)
     if (!StartupImagePlacement(index, client.right, client.bottom, &place)) return 0;
     if (index == 0) ImageArchive = ArchiveOpen(0);
     ImageSlot& slot = ImageSlots[index];
-    slot.present = LoadImageEntry(ImageArchive, ImageEntryNames[index], &slot);
     slot.x = place.x;
     slot.y = place.y;
     slot.mode = place.mode;
+    slot.present = LoadImageEntry(ImageArchive, ImageEntryNames[index], &slot);
+    if (slot.present) MakeStrip(&slot);
     if (index == IMAGE_ENTRY_COUNT - 1) {
         ArchiveClose(ImageArchive);
         ImageArchive = INVALID_FILE_HANDLE;

@@ -77,6 +77,102 @@ int NextTilePosition(int mode, int startX, int width, int height, int* x, int* y
     return 1;
 }
 
+int StripFactors(int mode, int width, int height, int* kx, int* ky)
+{
+    *kx = 1;
+    *ky = 1;
+    if (mode != TILE_LEFT && mode != TILE_LEFT_UP) return 0;
+    if (width < STRIP_MIN_TILE) *kx = (STRIP_SIDE + width - 1) / width;
+    if (mode == TILE_LEFT_UP && height < STRIP_MIN_TILE) *ky = (STRIP_SIDE + height - 1) / height;
+    return *kx > 1 || *ky > 1;
+}
+
+namespace {
+
+int PixelAt(const uint8_t* row, int x, int bitCount)
+{
+    switch (bitCount) {
+    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4: return (row[x >> 1] >> (x & 1 ? 0 : 4)) & 15;
+    case 8: return row[x];
+    default: return row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16);
+    }
+}
+
+void SetPixelAt(uint8_t* row, int x, int bitCount, int value)
+{
+    switch (bitCount) {
+    case 1:
+        row[x >> 3] = (uint8_t)((row[x >> 3] & ~(0x80 >> (x & 7))) | (value << (7 - (x & 7))));
+        break;
+    case 4:
+        row[x >> 1] = (uint8_t)(x & 1 ? (row[x >> 1] & 0xF0) | value : (row[x >> 1] & 0x0F) | (value << 4));
+        break;
+    case 8:
+        row[x] = (uint8_t)value;
+        break;
+    default:
+        row[3 * x] = (uint8_t)value;
+        row[3 * x + 1] = (uint8_t)(value >> 8);
+        row[3 * x + 2] = (uint8_t)(value >> 16);
+    }
+}
+
+}  // namespace
+
+void TileImageBits(const uint8_t* bits, int width, int height, int bitCount, int kx, int ky, uint8_t* out)
+{
+    uint32_t rowSize = (uint32_t)DibRowSize(width, bitCount);
+    uint32_t outRowSize = (uint32_t)DibRowSize(width * kx, bitCount);
+    for (int y = 0; y < height * ky; y++) {
+        const uint8_t* row = bits + (y % height) * rowSize;
+        uint8_t* outRow = out + y * outRowSize;
+        for (uint32_t i = 0; i < outRowSize; i++) outRow[i] = 0;
+        for (int x = 0; x < width * kx; x++) SetPixelAt(outRow, x, bitCount, PixelAt(row, x % width, bitCount));
+    }
+}
+
+int ForEachStripBlit(int mode, int startX, int startY, int width, int height, int stripWidth, int stripHeight,
+                     void (*blit)(const StripBlit* strip, void* context), void* context)
+{
+    // Rows of strips, each row right-aligned with the first copy's right
+    // edge and repeated leftwards until it reaches x <= 0.
+    struct Band {
+        int bottom;       // the strips' bottom edge (exclusive)
+        int clipTop, clipBottom;
+    } bands[2];
+    int count = 0;
+    int right = startX + width;
+    if (mode == TILE_LEFT_UP && startY > TILE_TOP) {
+        // Copies upwards from startY, then a last row moved down to
+        // TILE_TOP, which paints its height over what lies below it.
+        bands[0] = Band{startY + height, TILE_TOP + height, startY + height};
+        bands[1] = Band{TILE_TOP + stripHeight, TILE_TOP, TILE_TOP + height < startY + height ? TILE_TOP + height
+                                                                                               : startY + height};
+        count = 2;
+    } else {
+        bands[0] = Band{startY + height, startY, startY + height};
+        count = 1;
+    }
+    int blits = 0;
+    for (int b = 0; b < count; b++) {
+        const Band& band = bands[b];
+        if (band.clipTop >= band.clipBottom) continue;
+        for (int y = band.bottom - stripHeight;; y -= stripHeight) {
+            int x = right - stripWidth;
+            for (;;) {
+                StripBlit strip = {x, y, band.clipTop, band.clipBottom};
+                if (blit) blit(&strip, context);
+                blits++;
+                if (x <= 0) break;
+                x -= stripWidth;
+            }
+            if (y <= band.clipTop) break;
+        }
+    }
+    return blits;
+}
+
 uint64_t ImageBitsSize(int width, int height, int bitCount)
 {
     return DibRowSize(width, bitCount) * (uint64_t)height;

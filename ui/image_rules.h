@@ -33,6 +33,34 @@ int StartupImagePlacement(int index, int width, int height, ImagePlacement* out)
 // startX. Returns 0 when the copy just painted was the last.
 int NextTilePosition(int mode, int startX, int width, int height, int* x, int* y);
 
+// A tiled image narrower (or, tiled upwards, lower) than STRIP_MIN_TILE is
+// painted as a strip of copies at least STRIP_SIDE wide (and high), built
+// once, so that a tiny image costs a bounded number of blits per paint.
+const int STRIP_MIN_TILE = 64;
+const int STRIP_SIDE = 128;
+
+// Copies per strip across (kx) and up (ky) for an image tiled by mode.
+// Returns 0 (both 1) when the image is painted copy by copy.
+int StripFactors(int mode, int width, int height, int* kx, int* ky);
+
+// Fills out (bottom-up rows of width * kx pixels, height * ky rows, each
+// padded to 4 bytes) with kx by ky copies of the bottom-up bits of an image
+// of width x height at bitCount (1, 4, 8 or 24).
+void TileImageBits(const uint8_t* bits, int width, int height, int bitCount, int kx, int ky, uint8_t* out);
+
+// One blit of a strip: its top-left corner, and the rows it may paint
+// (clipTop inclusive, clipBottom exclusive).
+struct StripBlit {
+    int x, y, clipTop, clipBottom;
+};
+
+// Calls blit for each blit of a strip of stripWidth x stripHeight that
+// paints what the copy-by-copy walk (NextTilePosition) paints for an image
+// of width x height first placed at (startX, startY), pixel for pixel on
+// the window (x >= 0). Returns the number of blits.
+int ForEachStripBlit(int mode, int startX, int startY, int width, int height, int stripWidth, int stripHeight,
+                     void (*blit)(const StripBlit* strip, void* context), void* context);
+
 // What painting needs to know about a prepared BMP file.
 struct PreparedImage {
     uint32_t bitsOffset;    // from the start of the file

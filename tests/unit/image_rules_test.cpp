@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <algorithm>
+#include <climits>
+
 #include <utility>
 #include <vector>
 
@@ -243,3 +246,133 @@ TEST(ImageRules, BitsSizeCannotWrap)
 }
 
 }  // namespace
+
+namespace {
+
+// A canvas of image coordinates: what each window pixel shows, as
+// column + 1000 * row of the image copy, or -1 where nothing was painted.
+struct Canvas {
+    int width, height;
+    std::vector<int> pixels;
+    Canvas(int w, int h) : width(w), height(h), pixels((size_t)w * h, -1) {}
+    void Paint(int x, int y, int w, int h, int clipTop, int clipBottom, int tileW, int tileH)
+    {
+        for (int py = std::max(y, std::max(clipTop, 0)); py < std::min(y + h, std::min(clipBottom, height)); py++)
+            for (int px = std::max(x, 0); px < std::min(x + w, width); px++)
+                pixels[(size_t)py * width + px] = (px - x) % tileW + 1000 * ((py - y) % tileH);
+    }
+};
+
+struct StripCanvas {
+    Canvas* canvas;
+    int stripWidth, stripHeight, tileWidth, tileHeight;
+};
+
+void PaintStripBlit(const StripBlit* blit, void* context)
+{
+    StripCanvas* c = static_cast<StripCanvas*>(context);
+    c->canvas->Paint(blit->x, blit->y, c->stripWidth, c->stripHeight, blit->clipTop, blit->clipBottom, c->tileWidth,
+                     c->tileHeight);
+}
+
+// The copy-by-copy walk, as the stub painted every tiled image before.
+long PaintCopies(Canvas* canvas, int mode, int x, int y, int w, int h)
+{
+    long blits = 0;
+    int startX = x;
+    do {
+        if (canvas) canvas->Paint(x, y, w, h, INT_MIN, INT_MAX, w, h);
+        blits++;
+    } while (NextTilePosition(mode, startX, w, h, &x, &y));
+    return blits;
+}
+
+}  // namespace
+
+// A strip paints exactly what the copies painted, on every window pixel.
+TEST(ImageRules, StripsPaintWhatTheCopiesPainted)
+{
+    struct Case {
+        int mode, width, height, windowWidth, windowHeight, x, y;
+    } cases[] = {
+        {TILE_LEFT_UP, 1, 1, 320, 240, 64, 51},    {TILE_LEFT_UP, 3, 7, 320, 240, 64, 51},
+        {TILE_LEFT_UP, 5, 2, 300, 200, 290, 150},  {TILE_LEFT_UP, 63, 10, 500, 400, 244, 211},
+        {TILE_LEFT_UP, 17, 9, 400, 300, 100, 100}, {TILE_LEFT_UP, 9, 13, 400, 300, 30, 90},
+        {TILE_LEFT_UP, 7, 40, 400, 300, 30, 60},   {TILE_LEFT_UP, 100, 3, 400, 300, 300, 150},
+        {TILE_LEFT, 1, 11, 640, 100, 576, 0},      {TILE_LEFT, 13, 10, 640, 200, 401, 96},
+    };
+    for (const Case& c : cases) {
+        int kx, ky;
+        ASSERT_EQ(StripFactors(c.mode, c.width, c.height, &kx, &ky), 1) << c.width << "x" << c.height;
+        Canvas copies(c.windowWidth, c.windowHeight), strips(c.windowWidth, c.windowHeight);
+        PaintCopies(&copies, c.mode, c.x, c.y, c.width, c.height);
+        StripCanvas context = {&strips, c.width * kx, c.height * ky, c.width, c.height};
+        ForEachStripBlit(c.mode, c.x, c.y, c.width, c.height, c.width * kx, c.height * ky, PaintStripBlit, &context);
+        int differing = 0;
+        for (size_t i = 0; i < copies.pixels.size(); i++) differing += copies.pixels[i] != strips.pixels[i];
+        EXPECT_EQ(differing, 0) << c.mode << " " << c.width << "x" << c.height << " at " << c.x << "," << c.y;
+    }
+}
+
+// Whatever the image, a paint costs a bounded number of blits: a 1 x 1
+// BLUE on a 1920 x 1080 display took about 1.7 million copies.
+TEST(ImageRules, BlitsPerPaintAreBounded)
+{
+    struct Case {
+        int width, height, windowWidth, windowHeight;
+        long most;
+    } cases[] = {
+        {1, 1, 1920, 1080, 200}, {1, 1, 3840, 2160, 600}, {2, 1, 3840, 2160, 600}, {1, 63, 3840, 2160, 600},
+        {63, 63, 3840, 2160, 600},
+    };
+    for (const Case& c : cases) {
+        ImagePlacement place;
+        ASSERT_EQ(StartupImagePlacement(0, c.windowWidth, c.windowHeight, &place), 1);
+        int kx, ky;
+        ASSERT_EQ(StripFactors(place.mode, c.width, c.height, &kx, &ky), 1);
+        long blits = ForEachStripBlit(place.mode, place.x, place.y, c.width, c.height, c.width * kx, c.height * ky,
+                                      nullptr, nullptr);
+        EXPECT_LE(blits, c.most) << c.width << "x" << c.height << " on " << c.windowWidth << "x" << c.windowHeight;
+        EXPECT_LT(blits * 5, PaintCopies(nullptr, place.mode, place.x, place.y, c.width, c.height));
+    }
+    // The product's own artwork keeps painting copy by copy.
+    int kx, ky;
+    EXPECT_EQ(StripFactors(TILE_LEFT_UP, 256, 128, &kx, &ky), 0);
+    EXPECT_EQ(StripFactors(TILE_LEFT, 64, 10, &kx, &ky), 0);
+    EXPECT_EQ(StripFactors(TILE_NONE, 1, 1, &kx, &ky), 0);
+}
+
+// A strip repeats the image's pixels at every depth, padding each row.
+TEST(ImageRules, StripBitsRepeatThePixels)
+{
+    for (int bitCount : {1, 4, 8, 24}) {
+        const int w = 3, h = 2, kx = 3, ky = 2;
+        int rowSize = (int)((w * bitCount + 31) / 32 * 4);
+        std::vector<uint8_t> bits((size_t)rowSize * h, 0);
+        int values[h][w] = {{1, 0, 1}, {0, 1, 1}};
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                if (!values[y][x]) continue;
+                uint8_t* row = &bits[(size_t)y * rowSize];
+                if (bitCount == 24) {
+                    row[3 * x] = 0xEF, row[3 * x + 1] = 0xCD, row[3 * x + 2] = 0xAB;
+                } else {
+                    for (int bit = x * bitCount; bit < (x + 1) * bitCount; bit++) row[bit / 8] |= (uint8_t)(0x80 >> (bit % 8));
+                }
+            }
+        int outRowSize = (int)((w * kx * bitCount + 31) / 32 * 4);
+        std::vector<uint8_t> out((size_t)outRowSize * h * ky, 0xEE);
+        TileImageBits(bits.data(), w, h, bitCount, kx, ky, out.data());
+        for (int y = 0; y < h * ky; y++)
+            for (int x = 0; x < w * kx; x++) {
+                int bit = x * bitCount;
+                int set = (out[(size_t)y * outRowSize + bit / 8] >> (7 - bit % 8)) & 1;
+                if (bitCount == 24) {
+                    const uint8_t* p = &out[(size_t)y * outRowSize + x * 3];
+                    set = p[0] == 0xEF && p[1] == 0xCD && p[2] == 0xAB;
+                    EXPECT_TRUE(set || (p[0] == 0 && p[1] == 0 && p[2] == 0));
+                }
+                EXPECT_EQ(set, values[y % h][x % w]) << bitCount << " bits at " << x << "," << y;
+            }
+    }
+}
