@@ -11,6 +11,7 @@
 #include "install/wizard_rules.h"
 #include "lzhuf/lzhuf.h"
 #include "resources/resource.h"
+#include "setup/command_line_rules.h"
 #include "setup/entry_names.h"
 
 namespace {
@@ -49,8 +50,30 @@ int ExtractFile(int index, const char* path)
     return ArchiveExtractToFile(entry, path);
 }
 
+// The bytes the installed files take: the unpacked files and the
+// uninstaller, which is "MAIN" with its own archive.
+DWORD InstalledBytes(const ConfigRecord* config)
+{
+    DWORD total = 0;
+    for (int32_t i = 1; i < config->FileCount; i++) {
+        char entry[FILE_ENTRY_NAME_SIZE];
+        FormatFileEntryName(entry, i);
+        const int32_t size = ArchiveEntryUnpackedSize(entry);
+        if (size > 0) total += (DWORD)size;
+    }
+    const char* copied[IMAGE_ENTRY_COUNT + 2] = {MAIN_ENTRY_NAME, SETTINGS_ENTRY_NAME};
+    for (int i = 0; i < IMAGE_ENTRY_COUNT; i++) copied[i + 2] = ImageEntryNames[i];
+    for (int i = 0; i < IMAGE_ENTRY_COUNT + 2; i++) {
+        const DirRecord* record = ArchiveFindEntry(copied[i], FIND_ENTRIES);
+        if (record && record->StoredSize > 0) total += (DWORD)record->StoredSize + DIR_RECORD_SIZE;
+    }
+    return total;
+}
+
 void ReportUnwritten(HWND dialog, const char* file)
 {
+    InstallState.ExitCode = EXIT_NOT_WRITTEN;
+    if (InstallState.Silent) return;
     char text[MESSAGE_TEXT_SIZE];
     wsprintfA(text, "The file\n\n%.300s\n\ncould not be written. Setup will now remove the files it has installed.",
               file);
@@ -192,7 +215,10 @@ void UndoFile(int index, const char* path, void* dialog)
 DWORD InstallWorker(HWND dialog, const ConfigRecord* config)
 {
     ForEachInstallPath(config, InstallFolder, config->FileCount, RestoreLeftover, 0);
-    if (!CloseRunningInstances(config, dialog, 0)) return 2;
+    if (!CloseRunningInstances(config, dialog, 0)) {
+        InstallState.ExitCode = EXIT_PROGRAM_RUNNING;
+        return 2;
+    }
     LONG stride = config->TotalBytes > 0 ? (LONG)((DWORD)config->TotalBytes / PROGRESS_STEPS) : 0;
     ProgressStride = stride > 0 ? stride : 1;
 
@@ -223,7 +249,10 @@ DWORD InstallWorker(HWND dialog, const ConfigRecord* config)
             return 2;
         }
     }
-    if (InstallState.AbortFlag) return 2;
+    if (InstallState.AbortFlag) {
+        InstallState.ExitCode = EXIT_CANCELLED;
+        return 2;
+    }
 
     InstallState.AbortFlag = 1;
     EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
@@ -244,10 +273,15 @@ DWORD InstallWorker(HWND dialog, const ConfigRecord* config)
         int count = PlanFileShortcuts(plan, i, name, productName, uninstallFormat, config->DesktopShortcut != 0,
                                       arguments[0] != '|');
         for (int k = 0; k < count; k++)
-            CreateShortcut(config, path, &plan[k], plan[k].place == SHORTCUT_STARTUP ? arguments : 0);
+            CreateShortcut(config, path, &plan[k], plan[k].place == SHORTCUT_STARTUP ? arguments : 0,
+                           InstallSettings.AllUsersShortcuts);
     }
-    WriteUninstallEntry(config, InstallFolder);
+
+    // Kilobytes, rounded up, without a division (which would pull in libgcc's).
+    const DWORD bytes = InstalledBytes(config);
+    WriteUninstallEntry(config, &InstallSettings, InstallFolder, (bytes >> 10) + ((bytes & 1023) != 0));
     ForEachInstallPath(config, InstallFolder, config->FileCount, DiscardMovedAside, 0);
+    InstallState.ExitCode = EXIT_DONE;
     return 1;
 }
 
@@ -320,6 +354,8 @@ int CloseRunningInstances(const ConfigRecord* config, HWND owner, int removing)
         if (!IsWindow(window)) continue;
         char title[SHORTCUT_NAME_SIZE * 2];
         if (!GetWindowTextA(window, title, sizeof(title))) CopyText(title, sizeof(title), windowClass);
+        // A silent run has no one to ask: it ends with its exit code.
+        if (InstallState.Silent) return 0;
         char text[MESSAGE_TEXT_SIZE];
         FormatRunningCopyText(text, sizeof(text), config->ProductName, title, removing);
         if (MessageBoxA(owner, text, removing ? "Uninstall" : "Install", MB_RETRYCANCEL | MB_ICONEXCLAMATION) !=
@@ -332,6 +368,25 @@ BOOL ConfirmAbort(HWND owner)
 {
     return MessageBoxA(owner, "The setup is not finished! Do you really want to abort?", "Confirm",
                        MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+int LoadInstallSettings()
+{
+    uint8_t record[SETTINGS_MAX_SIZE];
+    const int32_t size = ArchiveEntryUnpackedSize(SETTINGS_ENTRY_NAME);
+    const int32_t room = size < SETTINGS_MAX_SIZE ? size : SETTINGS_MAX_SIZE;
+    if (room < 0 || !ArchiveExtractToMemory(SETTINGS_ENTRY_NAME, record, room)) {
+        ClearSettings(&InstallSettings);
+        return 0;
+    }
+    return ReadSettingsRecord(record, room, &InstallSettings);
+}
+
+int RunSilentInstallWorker(const ConfigRecord* config)
+{
+    WorkerDialog = 0;
+    InstallState.Silent = 1;
+    return (int)InstallWorker(0, config);
 }
 
 int StartInstallWorker(HWND dialog, const ConfigRecord* config)

@@ -23,6 +23,16 @@ void DefaultInstallFolder(const ConfigRecord* config);
 // the user cancelled: nothing may then be written over the program.
 int CloseRunningInstances(const ConfigRecord* config, HWND owner, int removing);
 
+// Reads the settings entry of the open read archive into InstallSettings
+// (cleared when there is none or it cannot be read). Returns 1 when read.
+int LoadInstallSettings();
+
+// The install of config's files into InstallFolder on the calling thread,
+// with no window and no message box (InstallState.Silent): 1 when
+// everything was installed, 2 when not, with InstallState.ExitCode saying
+// why; the caller then rolls back with RollBackInstall.
+int RunSilentInstallWorker(const ConfigRecord* config);
+
 // Runs the install of config's files into InstallFolder on a thread of its
 // own (inline when none can be made). Always returns 1. The worker ends
 // with 1 when everything was installed, 2 when the user cancelled or a file

@@ -6,6 +6,8 @@
 #include "archive/archive.h"
 #include "install/engine.h"
 #include "install/path_rules.h"
+#include "install/install_state.h"
+#include "install/silent.h"
 #include "install/wizard.h"
 #include "resources/resource.h"
 #include "setup/modes.h"
@@ -86,10 +88,13 @@ void RunStep(HWND window, int step)
         // setup is as unusable as a truncated one.
         WizardArchive = ConfigBlockFault(&ConfigBlock) ? INVALID_FILE_HANDLE : ArchiveOpen(0);
         if (WizardArchive == INVALID_FILE_HANDLE) {
+            InstallState.ExitCode = EXIT_DAMAGED;
             MessageBoxA(window, TRUNCATED_TEXT, "Install", MB_ICONERROR);
             ScheduleStep(STEP_CLOSE);
         } else {
+            LoadInstallSettings();
             INT_PTR result = ShowDialog(window, IDD_WELCOME + PaletteDisplay, WelcomeDialogProc);
+            if (result != IDC_FINISH) InstallState.ExitCode = EXIT_CANCELLED;
             ScheduleStep(result == IDC_FINISH ? STEP_PROGRESS : STEP_CLOSE);
         }
         break;
@@ -104,17 +109,20 @@ const BackgroundMode INSTALL_MODE = {InstallCreated, RunStep, STEP_WELCOME};
 
 }  // namespace
 
-int RunInstallMode(HINSTANCE instance, HINSTANCE previous, LPSTR, int)
+int RunInstallMode(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int)
 {
+    CommandLineOptions options;
+    ParseCommandLine(commandLine, &options);
     // A damaged or incomplete setup says so before it shows or writes anything.
     if (!ArchiveCheckOwnFile()) {
-        MessageBoxA(0, TRUNCATED_TEXT, "Install", MB_ICONERROR);
-        return 0;
+        if (!options.Silent) MessageBoxA(0, TRUNCATED_TEXT, "Install", MB_ICONERROR);
+        return EXIT_DAMAGED;
     }
+    if (options.Silent) return RunSilentInstall(&ConfigBlock, &options);
     HBRUSH background = previous ? 0 : CreateSolidBrush(ConfigBlock.BackgroundColor);
     int code = RunBackgroundWindow(instance, previous, SETUP_WINDOW_CLASS, LoadIconA(instance, MAKEINTRESOURCEA(IDI_SETUP)),
                                    background, "Install", WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
                                    &INSTALL_MODE);
     RunInstalledProgram(&ConfigBlock);
-    return code;
+    return code ? (int)EXIT_NO_WINDOW : (int)InstallState.ExitCode;
 }

@@ -2,3 +2,4 @@
 
 char InstallFolder[INSTALL_FOLDER_SIZE];
 InstallStateRecord InstallState;
+SettingsRecord InstallSettings;

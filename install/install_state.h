@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "install/path_rules.h"
+#include "setup/settings_entry.h"
 
 // Full path of the folder the files go into, without a trailing backslash.
 extern char InstallFolder[INSTALL_FOLDER_SIZE];
@@ -23,8 +24,14 @@ struct InstallStateRecord {
     HANDLE WorkerThread;                // null when the worker runs inline
     volatile LONG WorkerResult;         // 1 with a thread, else the worker's result
     HWND ProgressBar;                   // control 1002 of the current dialog, or null
+    volatile LONG Silent;               // 1: /S, no window and no message box
+    volatile LONG ExitCode;             // what the run ends with (ExitCode of command_line_rules.h)
 };
 
 extern InstallStateRecord InstallState;
+
+// The publisher's settings of the running setup or uninstaller, from its
+// settings entry; cleared (as without the entry) until LoadInstallSettings.
+extern SettingsRecord InstallSettings;
 
 #endif

@@ -159,6 +159,33 @@ int BuildQuotedFilePath(char* out, int size, const char* folder, const char* nam
     return Compose(out, size, "\"", folder, "\\", name, "\"");
 }
 
+int BuildQuietUninstallCommand(char* out, int size, const char* folder, const char* uninstaller)
+{
+    if (!IsPlainFileName(uninstaller)) return Fail(out, size);
+    return Compose(out, size, "\"", folder, "\\", uninstaller, "\" /S");
+}
+
+int BuildDisplayIconPath(char* out, int size, const char* folder, const ConfigRecord* config, const char* iconName)
+{
+    int32_t index = iconName[0] ? -1 : 1;
+    for (int32_t i = 0; index < 0 && i < config->FileCount; i++) {
+        const char* name = FileListName(config, i);
+        if (!name) break;
+        if (EqualNoCase(name, iconName)) index = i;
+    }
+    const char* name = index >= 0 && index < config->FileCount ? FileListName(config, index) : 0;
+    if (!name) return Fail(out, size);
+    return BuildInstallPath(out, size, folder, index, name);
+}
+
+const char* ShellFolderValueName(int place, int allUsers)
+{
+    static const char* const user[] = {"Programs", "Startup", "Desktop"};
+    static const char* const machine[] = {"Common Programs", "Common StartUp", "Common Desktop"};
+    if (place < SHORTCUT_PROGRAMS || place > SHORTCUT_DESKTOP) place = SHORTCUT_PROGRAMS;
+    return allUsers ? machine[place] : user[place];
+}
+
 int BuildUninstallKey(char* out, int size, const char* productName)
 {
     if (!IsPlainKeyName(productName)) return Fail(out, size);

@@ -70,6 +70,20 @@ int InstallFolderFits(const char* folder, const ConfigRecord* block);
 // program. Refuses names that are not plain.
 int BuildQuotedFilePath(char* out, int size, const char* folder, const char* name);
 
+// The uninstall command for scripts: the quoted uninstaller followed by " /S".
+int BuildQuietUninstallCommand(char* out, int size, const char* folder, const char* uninstaller);
+
+// The file Add/Remove Programs takes its icon from: the file of config
+// named iconName (any case), or the main program (file 1) when iconName is
+// empty. 0 when there is no such file or its path does not fit.
+int BuildDisplayIconPath(char* out, int size, const char* folder, const ConfigRecord* config, const char* iconName);
+
+// The value of the Shell Folders key that holds place's folder: the
+// current user's ("Programs", "Startup", "Desktop"; below HKEY_CURRENT_USER)
+// or, with allUsers, the machine's ("Common Programs", "Common StartUp",
+// "Common Desktop"; below HKEY_LOCAL_MACHINE).
+const char* ShellFolderValueName(int place, int allUsers);
+
 // "SOFTWARE\Microsoft\Windows\CurrentVersion\UnInstall\<product>"; 0 when
 // the product name is not a plain key name, so that no other key is named.
 int BuildUninstallKey(char* out, int size, const char* productName);

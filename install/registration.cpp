@@ -3,29 +3,41 @@
 #include <windows.h>
 
 #include "install/path_rules.h"
+#include "text/text.h"
 
 namespace {
 
 const char PUBLISHER_NAME[] = "Pinemarsh Digital Media";
 const char PUBLISHER_URL[] = "https://www.pinemarsh.example/";
 
-// Creates or opens keyPath below HKEY_LOCAL_MACHINE and sets the REG_SZ
-// value name to text. Returns 1 on success.
-int SetMachineString(const char* keyPath, const char* name, const char* text)
+// Creates or opens keyPath below HKEY_LOCAL_MACHINE and sets the value
+// name. Returns 1 on success.
+int SetMachineValue(const char* keyPath, const char* name, DWORD type, const void* data, DWORD size)
 {
     HKEY key;
     DWORD disposition;
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, 0, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, 0, &key,
                         &disposition) != ERROR_SUCCESS)
         return 0;
-    LONG status = RegSetValueExA(key, name, 0, REG_SZ, (const BYTE*)text, lstrlenA(text) + 1);
+    LONG status = RegSetValueExA(key, name, 0, type, (const BYTE*)data, size);
     RegCloseKey(key);
     return status == ERROR_SUCCESS ? 1 : 0;
 }
 
+int SetMachineString(const char* keyPath, const char* name, const char* text)
+{
+    return SetMachineValue(keyPath, name, REG_SZ, text, lstrlenA(text) + 1);
+}
+
+int SetMachineNumber(const char* keyPath, const char* name, DWORD number)
+{
+    return SetMachineValue(keyPath, name, REG_DWORD, &number, sizeof(number));
+}
+
 }  // namespace
 
-int WriteUninstallEntry(const ConfigRecord* config, const char* folder)
+int WriteUninstallEntry(const ConfigRecord* config, const SettingsRecord* settings, const char* folder,
+                        DWORD estimatedKilobytes)
 {
     char keyPath[UNINSTALL_KEY_SIZE];
     if (!BuildUninstallKey(keyPath, sizeof(keyPath), config->ProductName)) return 0;
@@ -36,8 +48,21 @@ int WriteUninstallEntry(const ConfigRecord* config, const char* folder)
     const char* uninstaller = FileListName(config, 0);
     if (uninstaller && BuildQuotedFilePath(command, sizeof(command), folder, uninstaller))
         SetMachineString(keyPath, "UninstallString", command);
-    SetMachineString(keyPath, "Publisher", PUBLISHER_NAME);
-    return SetMachineString(keyPath, "URLInfoAbout", PUBLISHER_URL);
+    char quiet[UNINSTALL_COMMAND_SIZE + 3];
+    if (uninstaller && BuildQuietUninstallCommand(quiet, sizeof(quiet), folder, uninstaller))
+        SetMachineString(keyPath, "QuietUninstallString", quiet);
+    char version[sizeof(config->ProductVersion) + 1];
+    CopyText(version, sizeof(version), config->ProductVersion);
+    SetMachineString(keyPath, "DisplayVersion", version);
+    char icon[FILE_PATH_SIZE];
+    if (BuildDisplayIconPath(icon, sizeof(icon), folder, config, settings->DisplayIcon))
+        SetMachineString(keyPath, "DisplayIcon", icon);
+    SetMachineString(keyPath, "InstallLocation", folder);
+    SetMachineNumber(keyPath, "EstimatedSize", estimatedKilobytes);
+    SetMachineNumber(keyPath, "NoModify", 1);
+    SetMachineNumber(keyPath, "NoRepair", 1);
+    SetMachineString(keyPath, "Publisher", settings->Publisher[0] ? settings->Publisher : PUBLISHER_NAME);
+    return SetMachineString(keyPath, "URLInfoAbout", settings->Url[0] ? settings->Url : PUBLISHER_URL);
 }
 
 int ReadUninstallCommand(const ConfigRecord* config, char* out, int size)

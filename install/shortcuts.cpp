@@ -43,16 +43,17 @@ HRESULT CreateShellLink(const char* target, const char* linkPath, const char* de
 
 }  // namespace
 
-int ReadShellFolder(int place, char* base)
+int ReadShellFolder(int place, int allUsers, char* base)
 {
-    static const char* const valueNames[] = {"Programs", "Startup", "Desktop"};
     base[0] = 0;
     HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, SHELL_FOLDERS_KEY, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return -1;
+    if (RegOpenKeyExA(allUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, SHELL_FOLDERS_KEY, 0, KEY_QUERY_VALUE,
+                      &key) != ERROR_SUCCESS)
+        return -1;
     char value[SHELL_FOLDER_SIZE];
     DWORD type = 0;
     DWORD length = sizeof(value) - 1;
-    LONG status = RegQueryValueExA(key, valueNames[place], 0, &type, (BYTE*)value, &length);
+    LONG status = RegQueryValueExA(key, ShellFolderValueName(place, allUsers), 0, &type, (BYTE*)value, &length);
     RegCloseKey(key);
     if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return 0;
     value[length] = 0;   // a stored value need not end with its NUL
@@ -68,13 +69,14 @@ int ReadShellFolder(int place, char* base)
     return base[0] ? 1 : 0;
 }
 
-int CreateShortcut(const ConfigRecord* config, const char* target, const ShortcutPlan* plan, const char* arguments)
+int CreateShortcut(const ConfigRecord* config, const char* target, const ShortcutPlan* plan, const char* arguments,
+                   int allUsers)
 {
     int result = 0;
     char base[SHELL_FOLDER_SIZE];
     char path[SHORTCUT_PATH_SIZE];
     int folderEnd, subFolderEnd;
-    int found = ReadShellFolder(plan->place, base);
+    int found = ReadShellFolder(plan->place, allUsers, base);
     if (found < 0) {
         result = 1;
     } else if (found > 0 && BuildShortcutPath(path, sizeof(path), base, plan->place, config->FolderName,

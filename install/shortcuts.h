@@ -8,14 +8,16 @@
 #include "setup/config_block.h"
 
 // Reads the Shell Folders value for place (SHORTCUT_PROGRAMS, _STARTUP,
-// _DESKTOP) into base (SHELL_FOLDER_SIZE chars), expanded when it is of type
-// REG_EXPAND_SZ. Returns -1 when the Shell Folders key does not open, 0 when
+// _DESKTOP), the machine's common one with allUsers, into base
+// (SHELL_FOLDER_SIZE chars), expanded when it is of type REG_EXPAND_SZ. Returns -1 when the Shell Folders key does not open, 0 when
 // the value is missing or unreadable, 1 with base filled.
-int ReadShellFolder(int place, char* base);
+int ReadShellFolder(int place, int allUsers, char* base);
 
-// Makes the shortcut plan says (Programs: in config's Start-menu folders),
-// pointing at target with arguments (null or empty: none). Returns 1 on
-// success or when there is no Shell Folders key, 0 when nothing was saved.
-int CreateShortcut(const ConfigRecord* config, const char* target, const ShortcutPlan* plan, const char* arguments);
+// Makes the shortcut plan says (Programs: in config's Start-menu folders;
+// with allUsers in the machine's common folders), pointing at target with
+// arguments (null or empty: none). Returns 1 on success or when there is no
+// Shell Folders key, 0 when nothing was saved.
+int CreateShortcut(const ConfigRecord* config, const char* target, const ShortcutPlan* plan, const char* arguments,
+                   int allUsers);
 
 #endif

@@ -94,3 +94,16 @@ int IsAbsoluteFolder(const char* folder)
     }
     return 1;
 }
+
+int GivenInstallFolder(char* out, int size, const char* given)
+{
+    if (size <= 0) return 0;
+    out[0] = 0;
+    if (!IsAbsoluteFolder(given) || !CopyText(out, size, given)) {
+        out[0] = 0;
+        return 0;
+    }
+    int length = TextLength(out);
+    while (length > 3 && IsSeparator(out[length - 1])) out[--length] = 0;
+    return 1;
+}

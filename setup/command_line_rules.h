@@ -14,6 +14,20 @@
 
 const int COMMAND_FOLDER_SIZE = 1024;
 
+// What a run of the setup or the uninstaller ends with, with or without
+// /S: each message box that ends a wizard stands for one of these, and a
+// silent run ends with the code instead of showing the box.
+enum ExitCode {
+    EXIT_DONE = 0,              // installed, or removed
+    EXIT_CANCELLED = 1,         // the user cancelled the wizard
+    EXIT_DAMAGED = 2,           // the setup or uninstaller is truncated or damaged; nothing written
+    EXIT_FOLDER_REFUSED = 3,    // the install folder is too long, not absolute, or cannot be made
+    EXIT_PROGRAM_RUNNING = 4,   // a running copy of the product did not close
+    EXIT_NOT_WRITTEN = 5,       // a file could not be written; the install was rolled back
+    EXIT_REFUSED = 6,           // the uninstaller refuses: the registered installation is another one
+    EXIT_NO_WINDOW = 7,         // the wizard's window could not be made
+};
+
 struct CommandLineOptions {
     int Silent;                         // 1: /S
     int FolderGiven;                    // 1: /D= was given (Folder may still be empty or refused)
@@ -28,5 +42,10 @@ void ParseCommandLine(const char* commandLine, CommandLineOptions* options);
 // 1 when folder names a folder on its own: "X:\..." or "\\server\share...",
 // nothing relative to a current drive or folder, and no "." or ".." step.
 int IsAbsoluteFolder(const char* folder);
+
+// The install folder from /D=: the given folder without trailing
+// backslashes (a drive's root keeps its one). Returns 0, with out empty,
+// when it is not an absolute folder or does not fit.
+int GivenInstallFolder(char* out, int size, const char* given);
 
 #endif

@@ -3,11 +3,14 @@
 #include <windows.h>
 
 #include "archive/archive.h"
+#include "install/engine.h"
+#include "install/install_state.h"
 #include "install/path_rules.h"
 #include "install/registration.h"
 #include "install/wizard_rules.h"
 #include "platform/file.h"
 #include "resources/resource.h"
+#include "setup/command_line_rules.h"
 #include "setup/modes.h"
 #include "ui/background.h"
 #include "uninstall/front_end_rules.h"
@@ -87,6 +90,8 @@ int IsRegisteredUninstaller(HWND window)
     if (!ReadUninstallCommand(&ConfigBlock, command, sizeof(command)) || !OwnProgramPath(own, sizeof(own)) ||
         CommandStartsProgram(command, own))
         return 1;
+    InstallState.ExitCode = EXIT_REFUSED;
+    if (InstallState.Silent) return 0;
     char text[MESSAGE_TEXT_SIZE];
     FormatForeignUninstallerText(text, sizeof(text), ConfigBlock.ProductName, command);
     MessageBoxA(window, text, "Uninstall", MB_OK | MB_ICONSTOP);
@@ -106,6 +111,7 @@ void RunUninstallStep(HWND window, int step)
         }
         INT_PTR answer = DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(IDD_UNINSTALL_WELCOME), window,
                                          UninstallWelcomeDlgProc, 0);
+        if (answer != 1) InstallState.ExitCode = EXIT_CANCELLED;
         ScheduleUninstallStep(answer == 1 ? UNINSTALL_STEP_REMOVE : UNINSTALL_STEP_CLOSE);
         break;
     }
@@ -114,6 +120,8 @@ void RunUninstallStep(HWND window, int step)
             DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(IDD_UNINSTALL_FINISHED), window, UninstallFinishedDlgProc,
                             0);
             ScheduleSelfDeletion();
+        } else {
+            InstallState.ExitCode = EXIT_PROGRAM_RUNNING;
         }
         ScheduleUninstallStep(UNINSTALL_STEP_CLOSE);
         break;
@@ -124,15 +132,36 @@ void RunUninstallStep(HWND window, int step)
 // variants.
 const BackgroundMode UNINSTALL_MODE = {0, RunUninstallStep, UNINSTALL_STEP_ASK};
 
+// The removal without a window (/S): it returns once the product's files
+// are gone; the batch file deletes the uninstaller itself afterwards.
+int RunSilentRemoval()
+{
+    InstallState.Silent = 1;
+    if (!IsRegisteredUninstaller(0)) return EXIT_REFUSED;
+    if (!RemoveInstallation(&ConfigBlock, 0)) return EXIT_PROGRAM_RUNNING;
+    ScheduleSelfDeletion();
+    return EXIT_DONE;
+}
+
 }  // namespace
 
-int RunUninstallMode(HINSTANCE instance, HINSTANCE previous, LPSTR, int)
+int RunUninstallMode(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int)
 {
+    CommandLineOptions options;
+    ParseCommandLine(commandLine, &options);
     // A damaged uninstaller removes nothing: what it would remove is unknown.
     if (!ArchiveCheckOwnFile()) {
-        MessageBoxA(0, DAMAGED_UNINSTALLER_TEXT, "Uninstall", MB_ICONERROR);
-        return 0;
+        if (!options.Silent) MessageBoxA(0, DAMAGED_UNINSTALLER_TEXT, "Uninstall", MB_ICONERROR);
+        return EXIT_DAMAGED;
     }
-    return RunBackgroundWindow(instance, previous, UNINSTALL_WINDOW_CLASS, LoadIconA(instance, MAKEINTRESOURCEA(IDI_UNINSTALL)),
-                               (HBRUSH)(COLOR_WINDOW + 1), "Uninstall", WS_POPUP | WS_VISIBLE, &UNINSTALL_MODE);
+    // The settings the install used (where its shortcuts went) travel in
+    // the uninstaller's own archive.
+    if (ArchiveOpen(0) != INVALID_FILE_HANDLE) {
+        LoadInstallSettings();
+        ArchiveClose(ArchiveReadHandle);
+    }
+    if (options.Silent) return RunSilentRemoval();
+    int code = RunBackgroundWindow(instance, previous, UNINSTALL_WINDOW_CLASS, LoadIconA(instance, MAKEINTRESOURCEA(IDI_UNINSTALL)),
+                                   (HBRUSH)(COLOR_WINDOW + 1), "Uninstall", WS_POPUP | WS_VISIBLE, &UNINSTALL_MODE);
+    return code ? (int)EXIT_NO_WINDOW : (int)InstallState.ExitCode;
 }

@@ -28,7 +28,7 @@ void DeleteShortcut(const ConfigRecord* config, const ShortcutPlan* plan)
     char base[SHELL_FOLDER_SIZE];
     char path[SHORTCUT_PATH_SIZE];
     int folderEnd, subFolderEnd;
-    if (ReadShellFolder(plan->place, base) <= 0 ||
+    if (ReadShellFolder(plan->place, InstallSettings.AllUsersShortcuts, base) <= 0 ||
         !BuildShortcutPath(path, sizeof(path), base, plan->place, config->FolderName, config->SubFolderName,
                            plan->name, &folderEnd, &subFolderEnd))
         return;

@@ -74,7 +74,9 @@ e2e_make_setups() {
     e2e_make_soundings_data "$SETUPS/data"
     e2e_build_setup demo "$E2E_SOURCE/examples/demo/tidewright.toml" "$STUB_DIR/examples/demo" &&
         e2e_build_setup soundings "$E2E_HERE/manifests/soundings.toml" "$SETUPS/data" "$STUB_DIR/examples/demo" &&
-        e2e_build_setup chartroom "$E2E_HERE/manifests/chartroom.toml" "$STUB_DIR/examples/demo"
+        e2e_build_setup chartroom "$E2E_HERE/manifests/chartroom.toml" "$STUB_DIR/examples/demo" &&
+        e2e_build_setup quaymaster "$E2E_HERE/manifests/quaymaster.toml" "$E2E_SOURCE/examples/demo" \
+            "$STUB_DIR/examples/demo"
 }
 
 # Loads what a setup carries into CFG (the configuration fields), NAMES and
@@ -228,11 +230,31 @@ reg HKLM "\${KEY}" DisplayName $p.DisplayName
 reg HKLM "\${KEY}" UninstallString $p.UninstallString
 reg HKLM "\${KEY}" Publisher $p.Publisher
 reg HKLM "\${KEY}" URLInfoAbout $p.URLInfoAbout
+reg HKLM "\${KEY}" QuietUninstallString $p.QuietUninstallString
+reg HKLM "\${KEY}" DisplayVersion $p.DisplayVersion
+reg HKLM "\${KEY}" DisplayIcon $p.DisplayIcon
+reg HKLM "\${KEY}" InstallLocation $p.InstallLocation
+reg HKLM "\${KEY}" EstimatedSize $p.EstimatedSize
+reg HKLM "\${KEY}" NoModify $p.NoModify
+reg HKLM "\${KEY}" NoRepair $p.NoRepair
 link "\${Programs}\\\${MENU}\\\${UNINSTALL_LINK}.lnk" $p.link.uninstall
 link "\${Programs}\\\${MENU}\\\${PRODUCT}.lnk" $p.link.program
 link "\${Programs}\\\${MENU}\\\${PRODUCT} Help.lnk" $p.link.help
 link "\${Desktop}\\\${PRODUCT}.lnk" $p.link.desktop
 link "\${Startup}\\\${PRODUCT}.lnk" $p.link.startup
+EOF
+}
+
+# The machine's common shortcut folders in place of the user's, for the
+# probes that follow.
+drv_common_folders() {
+    cat <<'EOF'
+folder "Common Programs" HKLM
+folder "Common Desktop" HKLM
+folder "Common StartUp" HKLM
+set Programs "${Common Programs}"
+set Desktop "${Common Desktop}"
+set Startup "${Common StartUp}"
 EOF
 }
 
@@ -292,7 +314,8 @@ expect_finished() {
 # Every file in place byte for byte; the uninstaller is the stub image MAIN
 # followed by an archive of the eight images.
 expect_files_installed() {
-    local i path main size
+    local i path main size settings=""
+    [ "${CFG[entry]}" = read ] && settings="SETTINGS "
     for i in "${!NAMES[@]}"; do
         path=$(file_path "$i")
         if [ "$i" -eq 0 ]; then
@@ -303,8 +326,8 @@ expect_files_installed() {
             elif ! cmp -s -n "$size" "$main" "$SETUP_MAIN"; then
                 e2e_fail "$path does not start with the stub image MAIN"
             elif [ "$("$MKSETUP" list "$main" 2>&1 | awk 'NR > 1 { printf "%s ", $1 }')" != \
-                "MAIN BLUE DIMENSION LOGO PINEMARSH TOPSHADOW ORANGE BLUEWHITE WHITEBLUE INTEGRITY " ]; then
-                e2e_fail "$path does not carry MAIN, the eight images and its integrity value: $("$MKSETUP" list "$main" 2>&1)"
+                "MAIN BLUE DIMENSION LOGO PINEMARSH TOPSHADOW ORANGE BLUEWHITE WHITEBLUE ${settings}INTEGRITY " ]; then
+                e2e_fail "$path does not carry MAIN, the eight images${settings:+, the settings} and its integrity value: $("$MKSETUP" list "$main" 2>&1)"
             elif ! "$MKSETUP" verify "$main" >/dev/null 2>&1; then
                 e2e_fail "$path does not verify: $("$MKSETUP" verify "$main" 2>&1)"
             fi
@@ -350,8 +373,7 @@ expect_registered() {
     expect "$p.key" 1
     expect "$p.DisplayName" "$PRODUCT"
     expect "$p.UninstallString" "\"$FOLDER\\${NAMES[0]}\""
-    expect "$p.Publisher" "Pinemarsh Digital Media"
-    expect "$p.URLInfoAbout.present" 1
+    expect_add_remove_values "$p"
     expect_link "$p.link.uninstall" "$FOLDER\\${NAMES[0]}" "" 1
     expect "$p.link.uninstall.desc" "$UNINSTALL_LINK"
     expect_link "$p.link.program" "$FOLDER\\${NAMES[1]}" "" default
@@ -371,6 +393,45 @@ expect_registered() {
     else
         expect "$p.link.startup.present" 0
     fi
+}
+
+# The values of the Add/Remove Programs entry beside name and command: the
+# publisher's from the settings entry, or the maker's own without one.
+expect_add_remove_values() {
+    local p=$1 i bytes=0
+    expect "$p.QuietUninstallString" "\"$FOLDER\\${NAMES[0]}\" /S"
+    expect "$p.DisplayVersion" "${CFG[product_version]}"
+    expect "$p.DisplayIcon" "$(file_path "$(icon_index)")"
+    expect "$p.InstallLocation" "$FOLDER"
+    expect "$p.NoModify" 1
+    expect "$p.NoModify.type" dword
+    expect "$p.NoRepair" 1
+    expect "$p.NoRepair.type" dword
+    # What the installed files take, in kilobytes rounded up.
+    for i in "${!NAMES[@]}"; do
+        bytes=$((bytes + $(stat -c %s "$(e2e_unix "$(file_path "$i")")" 2>/dev/null || echo 0)))
+    done
+    expect "$p.EstimatedSize" $(((bytes + 1023) / 1024))
+    expect "$p.EstimatedSize.type" dword
+    if [ -n "${CFG[publisher]}" ]; then
+        expect "$p.Publisher" "${CFG[publisher]}"
+        expect "$p.URLInfoAbout" "${CFG[url]}"
+    else
+        expect "$p.Publisher" "Pinemarsh Digital Media"
+        expect "$p.URLInfoAbout" "https://www.pinemarsh.example/"
+    fi
+}
+
+# The index of the file Add/Remove Programs shows the icon of.
+icon_index() {
+    local i
+    for i in "${!NAMES[@]}"; do
+        if [ -n "${CFG[display_icon]}" ] && [ "${NAMES[i]}" = "${CFG[display_icon]}" ]; then
+            echo "$i"
+            return
+        fi
+    done
+    echo 1
 }
 
 expect_unregistered() {
@@ -404,9 +465,10 @@ expect_nothing_left() {
     expect_unregistered after
 }
 
-# A program that ended by itself, with no dialog left behind.
+# A program that ended by itself, with no dialog left behind, and with its
+# exit code (default 0: installed or removed; see README for the others).
 expect_clean_exit() {
-    expect "$1" 0
+    expect "$1" "${2:-0}"
     expect "$1.seen" ""
 }
 
@@ -462,7 +524,7 @@ EOF
     expect_extracted_tree
     expect_registered after
     expect uninstaller.welcome "Welcome to the $PRODUCT uninstall program.\\n\\nThis program will remove all of the files, components and shortcuts that were installed on your computer by the $PRODUCT setup program.\\n\\nIf you do not want to remove the software, then click on Cancel."
-    expect uninstaller.exit 0
+    expect uninstaller.exit 1
     e2e_finish
 }
 
@@ -496,7 +558,7 @@ EOF
     expect confirm.owner "Install"
     expect confirm.text "The setup is not finished! Do you really want to abort?"
     expect welcome.dialogs 1
-    expect_clean_exit exit
+    expect_clean_exit exit 1
     expect_nothing_left
     e2e_finish
 }
@@ -530,7 +592,7 @@ EOF
     expect removal.cancel_enabled 0
     expect removal.bar.pos 10
     expect removal.bar.high 10
-    expect_clean_exit exit
+    expect_clean_exit exit 1
     expect_nothing_left
     e2e_finish
 }
@@ -584,7 +646,7 @@ EOF
     e2e_drive "$script"
     expect confirm.samples_made 1
     expect removal.caption "Removing installed files:"
-    expect_clean_exit exit
+    expect_clean_exit exit 1
     expect_nothing_left
     e2e_finish
 }
@@ -617,7 +679,7 @@ EOF
     expect message.owner "<none>"   # shown before any window of its own
     expect message.text "This setup program is truncated.  It's most likely that the download wasn't fully completed.  Please get a new copy."
     expect message.dialogs 1
-    expect_clean_exit exit
+    expect_clean_exit exit 2
     expect_nothing_left
     e2e_finish
 }
@@ -741,7 +803,7 @@ expect_write_error() {
     expect_contains message.text "$(file_path "$1")"
     expect_contains message.text "could not be written. Setup will now remove the files it has installed."
     expect removal.caption "Removing installed files:"
-    expect_clean_exit exit
+    expect_clean_exit exit 5
 }
 
 # A file that cannot be written (held open by another program): a message
@@ -1146,6 +1208,153 @@ EOF
 }
 
 # ---------------------------------------------------------------------------
+# Silent installs and removals, as an administrator's script runs them.
+
+# The demo installed with /S: no window at all, every file, shortcut and
+# registry value in place, nothing started, exit code 0.
+scenario_install_silent() {
+    e2e_begin install_silent
+    e2e_load_product demo
+    local script
+    script=$(e2e_script silent <<EOF
+start Z:\\setup.exe Z:\\ /S
+wait_exit install.exit
+sleep 500
+has_class \${CLASS} program_started
+$(drv_probe after)
+EOF
+)
+    e2e_drive "$script"
+    expect install.exit 0
+    expect install.exit.seen ""
+    expect install.exit.windows 0
+    expect program_started 0
+    expect_files_installed
+    expect_registered after
+    e2e_finish
+}
+
+# /D= names a folder with spaces, used as given, its missing parent made.
+scenario_install_silent_folder() {
+    e2e_begin install_silent_folder
+    e2e_load_product demo
+    FOLDER='C:\Apps\Tide Tools'
+    local script
+    script=$(e2e_script silent <<EOF
+start Z:\\setup.exe Z:\\ "/S /D=\${FOLDER}"
+wait_exit install.exit
+$(drv_probe after)
+EOF
+)
+    e2e_drive "$script"
+    expect install.exit 0
+    expect install.exit.windows 0
+    expect_files_installed
+    expect_registered after
+    expect_absent 'C:\Program Files\Tidewright'
+    e2e_finish
+}
+
+# What a silent install refuses, each with its exit code and nothing
+# written: a truncated setup (2), a relative folder (3), a folder too long
+# for the product's files (3).
+scenario_install_silent_refused() {
+    e2e_begin install_silent_refused
+    e2e_load_product demo
+    e2e_snapshot before
+    local long
+    long="C:\\$(printf 'f%.0s' $(seq 240))"
+    local script
+    script=$(e2e_script refused <<EOF
+start Z:\\truncated.exe Z:\\ /S
+wait_exit truncated.exit
+start Z:\\setup.exe Z:\\ "/S /D=Apps\\Tide"
+wait_exit relative.exit
+start Z:\\setup.exe Z:\\ "/S /D=$long"
+wait_exit long.exit
+EOF
+)
+    head -c -1 "$RUN/setup.exe" >"$RUN/truncated.exe"
+    e2e_drive "$script"
+    expect truncated.exit 2
+    expect truncated.exit.windows 0
+    expect relative.exit 3
+    expect long.exit 3
+    expect_tree_unchanged before after
+    e2e_drive "$(e2e_script probe < <(drv_probe after))"
+    expect_unregistered after
+    e2e_finish
+}
+
+# The installed uninstaller with /S: no window, and the product's files
+# are gone when it returns; the batch file then takes the uninstaller and
+# the folder. Nothing is left.
+scenario_remove_silent() {
+    e2e_begin remove_silent
+    e2e_load_product demo
+    e2e_snapshot before
+    local script
+    script=$(e2e_script remove <<EOF
+start Z:\\setup.exe Z:\\ /S
+wait_exit install.exit
+start "\${FOLDER}\\\${UNINST}" "\${FOLDER}" /S
+wait_exit remove.exit
+exists "\${FOLDER}\\\${MAIN}" main_left
+exists "\${FOLDER}\\Samples" samples_left
+wait_absent "\${FOLDER}"
+wait_absent C:\\DelUS.bat
+$(drv_probe after)
+EOF
+)
+    e2e_drive "$script"
+    expect install.exit 0
+    expect remove.exit 0
+    expect remove.exit.windows 0
+    expect main_left 0
+    expect samples_left 0
+    expect_tree_unchanged before after
+    expect_unregistered after
+    e2e_finish
+}
+
+# Another publisher's product for every user: its own Add/Remove Programs
+# values, shortcuts in the machine's common folders (none in the user's),
+# the settings carried into the uninstaller, which removes them from there.
+scenario_install_all_users() {
+    e2e_begin install_all_users
+    e2e_load_product quaymaster
+    e2e_snapshot before
+    local script
+    script=$(e2e_script all <<EOF
+$(drv_install clear)
+$(drv_probe user)
+$(drv_common_folders)
+$(drv_probe after)
+EOF
+)
+    e2e_drive "$script"
+    expect install.exit 0
+    expect_files_installed
+    expect_registered after
+    local link
+    for link in uninstall program help desktop startup; do
+        expect "user.link.$link.present" 0
+    done
+    script=$(e2e_script remove <<EOF
+$(drv_remove)
+wait_absent "\${FOLDER}"
+$(drv_common_folders)
+$(drv_probe removed)
+EOF
+)
+    e2e_drive "$script"
+    expect remove.exit 0
+    expect_tree_unchanged before after
+    expect_unregistered removed
+    e2e_finish
+}
+
+# ---------------------------------------------------------------------------
 # Damaged setup programs, made from the demo by damage_setup (the cases of
 # tests/builder/damage_cases.cpp). Never a crash dialog, never "Setup is
 # complete" over damaged data.
@@ -1342,7 +1551,7 @@ $(drv_probe after)
 EOF
 )
     e2e_drive "$script"
-    expect remove.exit 0
+    expect remove.exit 1
     expect batch_file 0
     expect_files_installed
     expect_registered after

@@ -101,3 +101,34 @@ TEST(CommandLineRules, AbsoluteFolders)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLineRules, GivenInstallFolder)
+{
+    const struct {
+        const char* given;
+        int ok;
+        const char* folder;
+    } cases[] = {
+        {"C:\\Apps\\Tide Tools", 1, "C:\\Apps\\Tide Tools"},
+        {"C:\\Apps\\Tide Tools\\", 1, "C:\\Apps\\Tide Tools"},
+        {"C:\\Apps\\\\", 1, "C:\\Apps"},
+        {"D:\\", 1, "D:\\"},
+        {"\\\\server\\share\\Apps\\", 1, "\\\\server\\share\\Apps"},
+        {"Apps", 0, ""},
+        {"C:Apps", 0, ""},
+        {"", 0, ""},
+        {"C:\\Apps\\..\\Windows", 0, ""},
+    };
+    for (const auto& c : cases) {
+        char folder[COMMAND_FOLDER_SIZE];
+        EXPECT_EQ(GivenInstallFolder(folder, sizeof(folder), c.given), c.ok) << c.given;
+        EXPECT_STREQ(folder, c.folder) << c.given;
+    }
+    char small[8];
+    EXPECT_EQ(GivenInstallFolder(small, sizeof(small), "C:\\Apps\\Tide"), 0);
+    EXPECT_STREQ(small, "");
+}
+
+}  // namespace

@@ -431,3 +431,59 @@ TEST(PathRules, InterpreterCommandFallsBackWhenComspecIsTooLong)
     EXPECT_STREQ(command, "");
     EXPECT_EQ(BuildInterpreterCommand(command, sizeof(command), ""), 0);
 }
+
+TEST(PathRules, AddRemoveProgramsValues)
+{
+    const struct {
+        const char* folder;
+        int size;
+        int ok;
+        const char* command;
+    } quiet[] = {
+        {"C:\\Program Files\\X", 128 + 3, 1, "\"C:\\Program Files\\X\\uninst.exe\" /S"},
+        {"C:\\A", 21, 1, "\"C:\\A\\uninst.exe\" /S"},
+        {"C:\\A", 20, 0, ""},
+    };
+    for (const auto& c : quiet) {
+        GuardedBuffer out(c.size);
+        EXPECT_EQ(BuildQuietUninstallCommand(out.data(), c.size, c.folder, "uninst.exe"), c.ok) << c.size;
+        EXPECT_STREQ(out.data(), c.command);
+        EXPECT_TRUE(out.GuardIntact());
+    }
+    char command[UNINSTALL_COMMAND_SIZE + 3];
+    EXPECT_EQ(BuildQuietUninstallCommand(command, sizeof(command), "C:\\A", "..\\u.exe"), 0);
+
+    std::vector<std::string> names = {"Uninst.exe", "Quill.exe", "Readme.txt"};
+    for (int i = 3; i < 11; i++) names.push_back("f" + std::to_string(i) + ".txt");
+    names.push_back("Quill.ico");
+    const ConfigRecord block = BlockWithFiles(names);
+    const struct {
+        const char* icon;
+        int ok;
+        const char* path;
+    } icons[] = {
+        {"", 1, "C:\\Q\\Quill.exe"},
+        {"readme.TXT", 1, "C:\\Q\\Readme.txt"},
+        {"Quill.ico", 1, "C:\\Q\\Samples\\Quill.ico"},
+        {"Uninst.exe", 1, "C:\\Q\\Uninst.exe"},
+        {"Other.exe", 0, ""},
+    };
+    for (const auto& c : icons) {
+        char path[FILE_PATH_SIZE];
+        EXPECT_EQ(BuildDisplayIconPath(path, sizeof(path), "C:\\Q", &block, c.icon), c.ok) << c.icon;
+        EXPECT_STREQ(path, c.path);
+    }
+    const ConfigRecord lone = BlockWithFiles({"Uninst.exe"});
+    char path[FILE_PATH_SIZE];
+    EXPECT_EQ(BuildDisplayIconPath(path, sizeof(path), "C:\\Q", &lone, ""), 0) << "no main program";
+}
+
+TEST(PathRules, ShellFolderValuesOfTheUserAndOfTheMachine)
+{
+    EXPECT_STREQ(ShellFolderValueName(SHORTCUT_PROGRAMS, 0), "Programs");
+    EXPECT_STREQ(ShellFolderValueName(SHORTCUT_STARTUP, 0), "Startup");
+    EXPECT_STREQ(ShellFolderValueName(SHORTCUT_DESKTOP, 0), "Desktop");
+    EXPECT_STREQ(ShellFolderValueName(SHORTCUT_PROGRAMS, 1), "Common Programs");
+    EXPECT_STREQ(ShellFolderValueName(SHORTCUT_STARTUP, 1), "Common StartUp");
+    EXPECT_STREQ(ShellFolderValueName(SHORTCUT_DESKTOP, 1), "Common Desktop");
+}

@@ -10,9 +10,10 @@
 // screen, and exit code 1. The host-side checker asserts on RESULTS.
 //
 // Processes
-//   start EXE [DIR]            start the program under test (the target)
+//   start EXE [DIR [ARGS]]     start the program under test (the target), ARGS after its name
 //   wait_exit KEY              wait for the target to end; KEY=exit code, KEY.seen=captions
-//                              of the dialogs that appeared meanwhile (| between them)
+//                              of the dialogs that appeared meanwhile (| between them),
+//                              KEY.windows=its visible top-level windows seen meanwhile
 //   spawn NAME EXE [DIR]       start a helper program
 //   wait_gone NAME KEY         wait for a helper to end; KEY=exit code
 //   running NAME KEY           KEY=1 while the helper runs, else 0
@@ -46,10 +47,12 @@
 // Files, registry, shortcuts
 //   exists PATH KEY | wait_exists PATH | wait_absent PATH
 //   write PATH TEXT | mkdir PATH | copy FROM TO | lock PATH NAME | unlock NAME
-//   reg ROOT KEYPATH VALUE KEY (KEY.present, KEY) | regkey ROOT KEYPATH KEY | reg_set ROOT KEYPATH VALUE TEXT
+//   reg ROOT KEYPATH VALUE KEY (KEY.present, KEY, KEY.type: sz or dword) | regkey ROOT KEYPATH KEY
+//   reg_set ROOT KEYPATH VALUE TEXT
 //   link PATH KEY              KEY.present, KEY.target, KEY.args, KEY.desc, KEY.icon, KEY.iconindex
 // Variables: ${NAME} in a line is replaced by the variable's value
-//   set NAME VALUE | folder NAME (the user's Shell Folders value, e.g. Programs)
+//   set NAME VALUE | folder NAME [HKLM] (the user's, or the machine's, Shell Folders value,
+//                              e.g. Programs, Common Programs)
 // Other
 //   timeout SECONDS | poll MS | sleep MS | stamp KEY (ms since start) | echo KEY VALUE
 #include "probes.h"
@@ -188,9 +191,9 @@ bool WaitFor(Driver& d, const std::string& what, bool targetMustRun, Ready ready
 }
 
 bool StartProcess(const std::string& exe, const std::string& dir, PROCESS_INFORMATION* info,
-                  std::string* error)
+                  std::string* error, const std::string& arguments = "")
 {
-    std::string commandLine = "\"" + exe + "\"";
+    std::string commandLine = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     std::vector<char> buffer(commandLine.begin(), commandLine.end());
@@ -325,7 +328,7 @@ bool DoSet(Driver& d, const Words& w)
 bool DoFolder(Driver& d, const Words& w)
 {
     std::string path;
-    if (!ReadRegistryString("HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", w[1],
+    if (!ReadRegistryString(w.size() > 2 ? w[2] : "HKCU", "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", w[1],
                             &path))
         return Fail(d, "no shell folder " + w[1]);
     d.variables[w[1]] = path;
@@ -354,7 +357,7 @@ bool DoStart(Driver& d, const Words& w)
     d.target = PROCESS_INFORMATION();
     d.dialog = NULL;
     std::string error;
-    if (!StartProcess(w[1], w.size() > 2 ? w[2] : "", &d.target, &error))
+    if (!StartProcess(w[1], w.size() > 2 ? w[2] : "", &d.target, &error, w.size() > 3 ? w[3] : ""))
         return Fail(d, error);
     return true;
 }
@@ -366,14 +369,18 @@ bool DoWaitExit(Driver& d, const Words& w)
     for (HWND dialog : ProcessDialogs(d.target.dwProcessId))
         known.insert(dialog);
     std::string seen;
+    std::set<HWND> windows;
     const bool ok = WaitFor(d, "the program to end", false, [&] {
         for (HWND dialog : ProcessDialogs(d.target.dwProcessId)) {
             if (known.insert(dialog).second)
                 seen += (seen.empty() ? "" : "|") + WindowText(dialog);
         }
+        for (HWND window : ProcessWindows(d.target.dwProcessId))
+            windows.insert(window);
         return Exited(d.target.hProcess, &code);
     });
     Put(d, w[1] + ".seen", seen);
+    Put(d, w[1] + ".windows", static_cast<long>(windows.size()));
     if (!ok)
         return false;
     Put(d, w[1], static_cast<long>(code));
@@ -788,10 +795,11 @@ bool DoUnlock(Driver& d, const Words& w)
 
 bool DoReg(Driver& d, const Words& w)
 {
-    std::string text;
-    bool present = ReadRegistryString(w[1], w[2], w[3], &text);
+    std::string text, kind;
+    bool present = ReadRegistryString(w[1], w[2], w[3], &text, &kind);
     Put(d, w[4] + ".present", present ? 1L : 0L);
     Put(d, w[4], text);
+    Put(d, w[4] + ".type", kind);
     return true;
 }
 
@@ -836,9 +844,9 @@ const Command Commands[] = {
     {"sleep", 1, 1, false, DoSleep},
     {"echo", 2, 2, false, DoEcho},
     {"set", 2, 2, false, DoSet},
-    {"folder", 1, 1, false, DoFolder},
+    {"folder", 1, 2, false, DoFolder},
     {"stamp", 1, 1, false, DoStamp},
-    {"start", 1, 2, false, DoStart},
+    {"start", 1, 3, false, DoStart},
     {"wait_exit", 1, 1, false, DoWaitExit},
     {"spawn", 2, 3, false, DoSpawn},
     {"wait_gone", 2, 2, false, DoWaitGone},

@@ -1,6 +1,7 @@
 #include "probes.h"
 
 #include <commctrl.h>
+#include <string.h>
 #include <objbase.h>
 #include <shlobj.h>
 #include <stdio.h>
@@ -10,6 +11,7 @@ namespace {
 struct DialogSearch {
     DWORD processId;
     std::vector<HWND>* found;
+    bool anyClass;
 };
 
 BOOL CALLBACK CollectDialog(HWND window, LPARAM param)
@@ -17,7 +19,7 @@ BOOL CALLBACK CollectDialog(HWND window, LPARAM param)
     DialogSearch* search = reinterpret_cast<DialogSearch*>(param);
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    if (owner == search->processId && IsWindowVisible(window) && ClassOf(window) == "#32770")
+    if (owner == search->processId && IsWindowVisible(window) && (search->anyClass || ClassOf(window) == "#32770"))
         search->found->push_back(window);
     return TRUE;
 }
@@ -68,7 +70,15 @@ HKEY RootKey(const std::string& root)
 std::vector<HWND> ProcessDialogs(DWORD processId)
 {
     std::vector<HWND> found;
-    DialogSearch search = {processId, &found};
+    DialogSearch search = {processId, &found, false};
+    EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&search));
+    return found;
+}
+
+std::vector<HWND> ProcessWindows(DWORD processId)
+{
+    std::vector<HWND> found;
+    DialogSearch search = {processId, &found, true};
     EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&search));
     return found;
 }
@@ -269,7 +279,7 @@ bool LoadPicture(const std::string& path, const std::string& palette, Picture* p
 }
 
 bool ReadRegistryString(const std::string& root, const std::string& key,
-                        const std::string& value, std::string* text)
+                        const std::string& value, std::string* text, std::string* kind)
 {
     HKEY handle;
     if (RegOpenKeyExA(RootKey(root), key.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS)
@@ -280,10 +290,18 @@ bool ReadRegistryString(const std::string& root, const std::string& key,
     LONG result = RegQueryValueExA(handle, value.c_str(), NULL, &type,
                                    reinterpret_cast<BYTE*>(data), &size);
     RegCloseKey(handle);
+    if (result == ERROR_SUCCESS && type == REG_DWORD && size == 4) {
+        DWORD number;
+        memcpy(&number, data, 4);
+        *text = std::to_string(number);
+        if (kind) *kind = "dword";
+        return true;
+    }
     if (result != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
         return false;
     data[size] = 0;
     *text = data;
+    if (kind) *kind = "sz";
     return true;
 }
 

@@ -13,6 +13,8 @@
 // Visible top-level dialogs ("#32770") of the process with this id, in
 // z-order.
 std::vector<HWND> ProcessDialogs(DWORD processId);
+// Its visible top-level windows of any class.
+std::vector<HWND> ProcessWindows(DWORD processId);
 
 // A visible top-level window of this class, of any process, or null.
 HWND FindWindowOfClass(const std::string& className);
@@ -48,9 +50,10 @@ struct Picture {
 };
 bool LoadPicture(const std::string& path, const std::string& palette, Picture* picture);
 
-// Registry. root is "HKLM" or "HKCU". A missing value or key gives false.
+// Registry. root is "HKLM" or "HKCU". A missing value or key gives false. A
+// REG_DWORD reads as its decimal number; kind (when given) is "sz" or "dword".
 bool ReadRegistryString(const std::string& root, const std::string& key,
-                        const std::string& value, std::string* text);
+                        const std::string& value, std::string* text, std::string* kind = NULL);
 bool RegistryKeyExists(const std::string& root, const std::string& key);
 bool WriteRegistryString(const std::string& root, const std::string& key,
                          const std::string& value, const std::string& text);
