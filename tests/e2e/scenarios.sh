@@ -1711,11 +1711,13 @@ scenario_try_setup() {
         e2e_fail "try-setup.sh failed: $(cat "$copies/install.out")"
     programs=$(sed -n 's/^  \(C:.*\)\\Soundings\\Charts\\Soundings.lnk -> .*/\1/p' "$RUN/installed.txt")
     local installed="$RUN/prefix/drive_c/Program Files/${CFG[folder_name]}"
-    local lines=("Files (${#NAMES[@]}):") i order=()
+    local lines=("Files (${#NAMES[@]}):") i order=() bytes
     # The uninstaller's size is whatever the stub made of itself.
-    order+=("$(file_path 0) ($(stat -c %s "$installed/${NAMES[0]}" 2>/dev/null) bytes)")
+    bytes=$(stat -c %s "$installed/${NAMES[0]}" 2>/dev/null || echo 0)
+    order+=("$(file_path 0) ($bytes bytes)")
     for i in "${!NAMES[@]}"; do
-        [ "$i" -gt 0 ] && order+=("$(file_path "$i") ($(stat -c %s "${SOURCES[i]}") bytes)")
+        [ "$i" -gt 0 ] && order+=("$(file_path "$i") ($(stat -c %s "${SOURCES[i]}") bytes)") &&
+            bytes=$((bytes + $(stat -c %s "${SOURCES[i]}")))
     done
     # In the order of the Linux paths, as try-setup.sh lists them.
     mapfile -t order < <(printf '%s\n' "${order[@]}" | tr '\\' / | LC_ALL=C sort | tr / '\\')
@@ -1725,8 +1727,15 @@ scenario_try_setup() {
         "  $programs\\$MENU\\$PRODUCT Help.lnk -> $FOLDER\\$HELP_NAME"
         "  $programs\\$MENU\\$PRODUCT.lnk -> $FOLDER\\${NAMES[1]}"
         "Registry ($key):"
+        "  DisplayIcon = $FOLDER\\${NAMES[1]}"
         "  DisplayName = $PRODUCT"
+        "  DisplayVersion = ${CFG[product_version]}"
+        "  EstimatedSize = $(printf '0x%x' $(((bytes + 1023) / 1024)))"
+        "  InstallLocation = $FOLDER"
+        "  NoModify = 0x1"
+        "  NoRepair = 0x1"
         "  Publisher = Pinemarsh Digital Media"
+        "  QuietUninstallString = \"$FOLDER\\${NAMES[0]}\" /S"
         "  UninstallString = \"$FOLDER\\${NAMES[0]}\""
         "  URLInfoAbout = https://www.pinemarsh.example/")
     [ -n "$programs" ] || e2e_fail "no program shortcut listed in $RUN/installed.txt"
