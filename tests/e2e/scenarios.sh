@@ -398,7 +398,7 @@ expect_registered() {
 # The values of the Add/Remove Programs entry beside name and command: the
 # publisher's from the settings entry, or the maker's own without one.
 expect_add_remove_values() {
-    local p=$1 i bytes=0
+    local p=$1 bytes
     expect "$p.QuietUninstallString" "\"$FOLDER\\${NAMES[0]}\" /S"
     expect "$p.DisplayVersion" "${CFG[product_version]}"
     expect "$p.DisplayIcon" "$(file_path "$(icon_index)")"
@@ -407,10 +407,10 @@ expect_add_remove_values() {
     expect "$p.NoModify.type" dword
     expect "$p.NoRepair" 1
     expect "$p.NoRepair.type" dword
-    # What the installed files take, in kilobytes rounded up.
-    for i in "${!NAMES[@]}"; do
-        bytes=$((bytes + $(stat -c %s "$(e2e_unix "$(file_path "$i")")" 2>/dev/null || echo 0)))
-    done
+    # What the installed files take, in kilobytes rounded up: the files
+    # unpacked, and the uninstaller made of MAIN, the images and the
+    # settings with a trailer record each.
+    bytes=$("$MKSETUP" list "$SETUP_EXE" | awk 'NR > 1 { t += $1 ~ /^File/ ? $6 : $5 + 40 } END { print t }')
     expect "$p.EstimatedSize" $(((bytes + 1023) / 1024))
     expect "$p.EstimatedSize.type" dword
     if [ -n "${CFG[publisher]}" ]; then
@@ -1120,7 +1120,7 @@ EOF
     e2e_drive "$script"
     expect message.caption "Install"
     expect message.text "This setup program is truncated.  It's most likely that the download wasn't fully completed.  Please get a new copy."
-    expect exit 0
+    expect exit 2
     expect_user_files
     expect_unregistered after
     e2e_finish
@@ -1155,7 +1155,7 @@ EOF
     expect message.caption "Uninstall"
     expect message.text "This uninstall program is not the one registered for $PRODUCT, which is\\n\\n\"$FOLDER\\${NAMES[0]}\"\\n\\nNothing has been removed. Please use that one, or Add/Remove Programs."
     expect message.dialogs 1
-    expect exit 0
+    expect exit 6
     expect batch_file 0
     expect_files_installed
     expect_registered after
@@ -1231,6 +1231,11 @@ EOF
     expect program_started 0
     expect_files_installed
     expect_registered after
+    local i bytes=0
+    for i in "${!NAMES[@]}"; do
+        bytes=$((bytes + $(stat -c %s "$(e2e_unix "$(file_path "$i")")")))
+    done
+    expect after.EstimatedSize $(((bytes + 1023) / 1024))
     e2e_finish
 }
 
