@@ -901,7 +901,7 @@ EOF
     expect question.owner "Installing"
     expect question.text "$PRODUCT is still running (\"Tide table (unsaved)\"). Please close it, then click Retry.\\n\\nCancel stops the setup; nothing is written over the running program."
     expect app.running 1
-    expect_clean_exit exit
+    expect_clean_exit exit 4
     expect_same "$FOLDER\\${NAMES[1]}" "$RUN/e2e_unsaved.exe"
     local leftovers
     leftovers=$(cd "$(e2e_unix "$FOLDER")" && ls -A)
@@ -943,7 +943,7 @@ EOF
     expect message.caption "Install"
     expect message.text "The folder\\n\\n$FOLDER\\n\\nis too long for the files of $PRODUCT. Please choose a folder with a shorter path."
     expect welcome.dialogs 1
-    expect_clean_exit exit
+    expect_clean_exit exit 1
     expect_tree_unchanged before after
     expect_unregistered after
     e2e_finish
@@ -1014,7 +1014,7 @@ EOF
     e2e_drive "$script"
     expect message.caption "Install"
     expect_contains message.text "$(file_path 3)"
-    expect_clean_exit exit
+    expect_clean_exit exit 5
     expect_earlier_install 4 "the earlier ${NAMES[4]}"
     expect_earlier_removal
     e2e_finish
@@ -1045,7 +1045,7 @@ $(drv_probe after)
 EOF
 )
     e2e_drive "$script"
-    expect_clean_exit exit
+    expect_clean_exit exit 1
     expect_earlier_install 3 "the earlier ${NAMES[3]}"
     expect_earlier_removal
     e2e_finish
