@@ -1464,7 +1464,7 @@ EOF
     expect message.caption "Uninstall"
     expect message.owner "<none>"
     expect message.text "This uninstall program is damaged, so it removes nothing.  Install the product again to get a sound copy."
-    expect_clean_exit exit
+    expect_clean_exit exit 2
     expect_tree_unchanged before after
     e2e_finish
 }
