@@ -3,7 +3,9 @@
 // Output is decoded straight into a block buffer that is preceded by the
 // last 4096 bytes of output, so a match is a plain backward copy and the
 // ring buffer of the format needs no separate store. Bits are taken from a
-// 64-bit buffer topped up once per symbol.
+// buffer of the machine's word, topped up once per symbol (64 bits) or
+// once more before a position (32 bits). The first bits of a symbol are
+// looked up in a table of the top of the tree; the walk goes on from there.
 //
 // Soundness over the letter of the format: bits past the end of the stream
 // (a missing chunk, a damaged one, or the bytes after a short last chunk)
@@ -18,8 +20,16 @@
 
 namespace {
 
+// What runs once per block, chunk or run of symbols is built for size, and
+// kept out of the symbol loop.
+#define OUT_OF_LINE __attribute__((noinline))
+#define HOT inline __attribute__((always_inline))
+
 const int32_t STEPS_PER_TICK = 1024;
-const int BIT_BUFFER_LOW = 56;   // below this the buffer is topped up
+const int WORD_BITS = static_cast<int>(sizeof(LzhufBits)) * 8;
+const int BIT_BUFFER_LOW = WORD_BITS - 8;   // at or below this the buffer is topped up
+// A symbol takes at most 21 bits, its position at most 14.
+const bool TOP_UP_FOR_POSITION = BIT_BUFFER_LOW < 21 + 14;
 
 inline uint8_t* OutStart(LzhufDecoder* d) { return d->work + LZHUF_RING_SIZE; }
 inline uint8_t* OutEnd(LzhufDecoder* d) { return d->work + LZHUF_RING_SIZE + LZHUF_CHUNK_SIZE; }
@@ -54,7 +64,7 @@ int32_t CheckChunk(const uint8_t* block, int32_t n)
 }
 
 // Delivers n bytes from the start of the output block.
-void WriteOut(LzhufDecoder* d, int32_t n)
+OUT_OF_LINE void WriteOut(LzhufDecoder* d, int32_t n)
 {
     CallTick(d);
     LzhufOutput& out = d->output;
@@ -75,7 +85,7 @@ void WriteOut(LzhufDecoder* d, int32_t n)
 }
 
 // The output block is full: write it and keep its tail as history.
-void FlushBlock(LzhufDecoder* d)
+OUT_OF_LINE void FlushBlock(LzhufDecoder* d)
 {
     d->steps += static_cast<int32_t>(OutEnd(d) - d->stepOutput);
     d->stepOutput = OutStart(d);
@@ -86,7 +96,7 @@ void FlushBlock(LzhufDecoder* d)
 
 // Reads the next chunk into the input buffer. False once the stream has no
 // more (readable) input; from then on only phantom bits are supplied.
-bool ReadChunk(LzhufDecoder* d, uint32_t produced)
+OUT_OF_LINE bool ReadChunk(LzhufDecoder* d, uint32_t produced)
 {
     if (d->inputEnded) return false;
     d->steps += static_cast<int32_t>(d->cursor - d->stepInput);
@@ -115,10 +125,10 @@ bool ReadChunk(LzhufDecoder* d, uint32_t produced)
 
 // Tops the bit buffer up to more than BIT_BUFFER_LOW bits, byte by byte,
 // across chunk boundaries and past the end of the input.
-void FillBitsSlow(LzhufDecoder* d, uint32_t produced)
+OUT_OF_LINE void FillBitsSlow(LzhufDecoder* d, uint32_t produced)
 {
     while (d->count <= BIT_BUFFER_LOW) {
-        uint64_t byte = 0;
+        LzhufBits byte = 0;
         if (d->cursor < d->end) {
             byte = *d->cursor++;
         } else if (ReadChunk(d, produced)) {
@@ -131,7 +141,7 @@ void FillBitsSlow(LzhufDecoder* d, uint32_t produced)
     }
 }
 
-bool ReadExpectedSize(LzhufDecoder* d)
+OUT_OF_LINE bool ReadExpectedSize(LzhufDecoder* d)
 {
     int32_t n = FileRead(d->source, d->input, LZHUF_FIRST_CHUNK_SIZE);
     bool sound = CheckChunk(d->input, n) == LZHUF_FIRST_CHUNK_SIZE;
@@ -144,7 +154,7 @@ bool ReadExpectedSize(LzhufDecoder* d)
 }
 
 // Copies a match whose end would pass the output block, flushing on the way.
-uint8_t* CopyAcrossBlock(LzhufDecoder* d, uint8_t* op, int32_t distance, int32_t length)
+OUT_OF_LINE uint8_t* CopyAcrossBlock(LzhufDecoder* d, uint8_t* op, int32_t distance, int32_t length)
 {
     uint8_t* const outEnd = OutEnd(d);
     while (length-- > 0) {
@@ -157,44 +167,76 @@ uint8_t* CopyAcrossBlock(LzhufDecoder* d, uint8_t* op, int32_t distance, int32_t
     return op;
 }
 
-inline void TopUpBits(uint64_t& bits, int32_t& count, const uint8_t*& cursor)
+// Reads a word at cursor, which has at least 8 bytes behind it.
+HOT void TopUpBits(LzhufBits& bits, int32_t& count, const uint8_t*& cursor)
 {
-    uint64_t word;
-    memcpy(&word, cursor, 8);
-    bits |= __builtin_bswap64(word) >> count;
-    cursor += (63 - count) >> 3;
+    LzhufBits word;
+    memcpy(&word, cursor, sizeof(word));
+    word = sizeof(word) == 8 ? static_cast<LzhufBits>(__builtin_bswap64(word))
+                             : static_cast<LzhufBits>(__builtin_bswap32(static_cast<uint32_t>(word)));
+    bits |= word >> count;
+    cursor += (WORD_BITS - 1 - count) >> 3;
     count |= BIT_BUFFER_LOW;
 }
 
-// Walks the tree by the bits and counts the symbol found. The tree stays a
-// Huffman tree of weights summing to at most 0x8000, so no code is longer
-// than 21 bits; with a position (at most 14) a symbol never needs more bits
-// than one top-up leaves in the buffer.
-inline unsigned DecodeSymbol(LzhufTree& t, uint64_t& bits, int32_t& count)
+// Fills the entries of prefixes that reach node at depth (prefix the bits
+// taken so far) and marks the nodes above the table's depth.
+OUT_OF_LINE void FillTop(LzhufTopTable& table, const LzhufTree& t, unsigned node, int depth, unsigned prefix)
 {
-    unsigned c = t.child[LZHUF_ROOT];
+    unsigned c = t.child[node];
+    if (depth == LZHUF_TOP_BITS || c >= static_cast<unsigned>(LZHUF_NODES)) {
+        int spread = LZHUF_TOP_BITS - depth;
+        uint16_t entry = static_cast<uint16_t>(node | depth << 10);
+        for (unsigned i = prefix << spread, n = 1u << spread; n > 0; i++, n--) table.top[i] = entry;
+        if (depth == LZHUF_TOP_BITS) return;
+    } else {
+        FillTop(table, t, c, depth + 1, prefix << 1);
+        FillTop(table, t, c + 1, depth + 1, prefix << 1 | 1);
+    }
+    table.marked[node] = 1;
+    table.list[table.listed++] = static_cast<uint16_t>(node);
+}
+
+OUT_OF_LINE void RefreshTop(LzhufTopTable& table, const LzhufTree& t)
+{
+    while (table.listed > 0) table.marked[table.list[--table.listed]] = 0;
+    FillTop(table, t, LZHUF_ROOT, 0, 0);
+    table.stale = false;
+}
+
+// Walks the tree by the bits, the first few at once, and counts the symbol
+// found. The tree stays a Huffman tree of weights summing to at most
+// 0x8000, so no code is longer than 21 bits, which one top-up provides.
+HOT unsigned DecodeSymbol(LzhufTree& t, LzhufTopTable& table, LzhufBits& bits, int32_t& count)
+{
+    if (table.stale) RefreshTop(table, t);
+    unsigned entry = table.top[bits >> (WORD_BITS - LZHUF_TOP_BITS)];
+    unsigned taken = entry >> 10;
+    bits <<= taken;
+    count -= static_cast<int32_t>(taken);
+    unsigned c = t.child[entry & 1023];
     while (c < static_cast<unsigned>(LZHUF_NODES)) {
-        c = t.child[c + static_cast<unsigned>(bits >> 63)];
+        c = t.child[c + static_cast<unsigned>(bits >> (WORD_BITS - 1))];
         bits <<= 1;
         count--;
     }
     c -= LZHUF_NODES;
-    LzhufTreeUpdate(t, c);
+    LzhufTreeUpdate(t, c, table);
     return c;
 }
 
 // Returns the match distance, 1..4096.
-inline int32_t DecodeDistance(const LzhufPositionTable& positions, uint64_t& bits, int32_t& count)
+HOT int32_t DecodeDistance(const LzhufPositionTable& positions, LzhufBits& bits, int32_t& count)
 {
-    unsigned i = static_cast<unsigned>(bits >> 56);
+    unsigned i = static_cast<unsigned>(bits >> (WORD_BITS - 8));
     int extra = positions.extra[i];
-    unsigned low = static_cast<unsigned>(bits >> (56 - extra)) & 63;
+    unsigned low = static_cast<unsigned>(bits >> (WORD_BITS - 8 - extra)) & 63;
     bits <<= 8 + extra;
     count -= 8 + extra;
     return static_cast<int32_t>((positions.upper[i] | low) + 1);
 }
 
-inline void CopyMatch(uint8_t* op, int32_t distance, int32_t length)
+HOT void CopyMatch(uint8_t* op, int32_t distance, int32_t length)
 {
     const uint8_t* from = op - distance;
     if (distance >= 8) {
@@ -204,30 +246,68 @@ inline void CopyMatch(uint8_t* op, int32_t distance, int32_t length)
     }
 }
 
+// One symbol with every check: input across chunks and past the end, the
+// block end and the use of phantom bits, which fails the decode. Returns
+// the new output position. Kept out of line: it is the rare path.
+void TopUpChecked(LzhufDecoder* d, uint32_t produced)
+{
+    if (d->end - d->cursor >= 8) {
+        TopUpBits(d->bits, d->count, d->cursor);
+    } else {
+        FillBitsSlow(d, produced);
+    }
+}
+
+OUT_OF_LINE uint8_t* DecodeCheckedSymbol(LzhufDecoder* d, uint8_t* op, uint32_t produced)
+{
+    TopUpChecked(d, produced);
+    unsigned c = DecodeSymbol(d->tree, d->top, d->bits, d->count);
+    int32_t distance = 0;
+    if (c >= 256) {
+        if (TOP_UP_FOR_POSITION) TopUpChecked(d, produced);
+        distance = DecodeDistance(d->positions, d->bits, d->count);
+    }
+    if (d->count < d->phantom) {
+        Fail(d, d->inputEndCause);
+        return op;
+    }
+    if (c < 256) {
+        *op++ = static_cast<uint8_t>(c);
+        if (op == OutEnd(d)) {
+            FlushBlock(d);
+            op = OutStart(d);
+        }
+        return op;
+    }
+    int32_t length = static_cast<int32_t>(c) - 253;
+    if (op + length < OutEnd(d)) {
+        CopyMatch(op, distance, length);
+        return op + length;
+    }
+    return CopyAcrossBlock(d, op, distance, length);
+}
+
 // The symbol loop keeps the bit reader in locals. Most symbols are decoded
 // in runs that are known in advance to need no input chunk, no block write,
 // no tick and no end test; the symbols between runs take every check.
-void DecodeSymbols(LzhufDecoder* d)
+OUT_OF_LINE void DecodeSymbols(LzhufDecoder* d)
 {
     uint8_t* const outStart = OutStart(d);
     uint8_t* const outEnd = OutEnd(d);
     LzhufTree& tree = d->tree;
+    LzhufTopTable& top = d->top;
     const LzhufPositionTable& positions = d->positions;
     uint8_t* op = outStart;
-    uint64_t bits = d->bits;
-    int32_t count = d->count;
-    const uint8_t* cursor = d->cursor;
-    const uint8_t* end = d->end;
     for (;;) {
         uint32_t produced = d->delivered + static_cast<uint32_t>(op - outStart);
         if (d->failed || produced >= d->expected) break;
 
         int32_t moved = d->steps + static_cast<int32_t>(op - d->stepOutput) +
-                        static_cast<int32_t>(cursor - d->stepInput);
+                        static_cast<int32_t>(d->cursor - d->stepInput);
         if (moved >= STEPS_PER_TICK) {
             d->steps = 0;
             d->stepOutput = op;
-            d->stepInput = cursor;
+            d->stepInput = d->cursor;
             moved = 0;
             CallTick(d);
             if (d->failed) break;
@@ -241,63 +321,35 @@ void DecodeSymbols(LzhufDecoder* d)
         uint32_t remaining = d->expected - produced;
         if (outRoom > share) outRoom = share;
         if (outRoom > 0 && static_cast<uint32_t>(outRoom) > remaining) outRoom = static_cast<int32_t>(remaining);
-        int32_t inRoom = static_cast<int32_t>(end - cursor) - 8;
+        int32_t inRoom = static_cast<int32_t>(d->end - d->cursor) - 8;
         if (inRoom > share) inRoom = share;
         if (outRoom > 0 && inRoom > 0) {
             uint8_t* const opLimit = op + outRoom;
+            const uint8_t* cursor = d->cursor;
             const uint8_t* const inLimit = cursor + inRoom;
+            LzhufBits bits = d->bits;
+            int32_t count = d->count;
             do {
                 TopUpBits(bits, count, cursor);
-                unsigned c = DecodeSymbol(tree, bits, count);
+                unsigned c = DecodeSymbol(tree, top, bits, count);
                 if (c < 256) {
                     *op++ = static_cast<uint8_t>(c);
                 } else {
+                    if (TOP_UP_FOR_POSITION) TopUpBits(bits, count, cursor);
                     int32_t distance = DecodeDistance(positions, bits, count);
                     int32_t length = static_cast<int32_t>(c) - 253;
                     CopyMatch(op, distance, length);
                     op += length;
                 }
             } while (op < opLimit && cursor < inLimit);
-            continue;
-        }
-
-        if (end - cursor >= 8) {
-            TopUpBits(bits, count, cursor);
-        } else {
             d->bits = bits;
             d->count = count;
             d->cursor = cursor;
-            FillBitsSlow(d, produced);
-            bits = d->bits;
-            count = d->count;
-            cursor = d->cursor;
-            end = d->end;
-        }
-
-        unsigned c = DecodeSymbol(tree, bits, count);
-        if (c < 256) {
-            if (count < d->phantom) break;
-            *op++ = static_cast<uint8_t>(c);
-            if (op == outEnd) {
-                FlushBlock(d);
-                op = outStart;
-            }
             continue;
         }
-        int32_t distance = DecodeDistance(positions, bits, count);
-        if (count < d->phantom) break;
-        int32_t length = static_cast<int32_t>(c) - 253;
-        if (op + length < outEnd) {
-            CopyMatch(op, distance, length);
-            op += length;
-        } else {
-            op = CopyAcrossBlock(d, op, distance, length);
-        }
+
+        op = DecodeCheckedSymbol(d, op, produced);
     }
-    d->bits = bits;
-    d->count = count;
-    d->cursor = cursor;
-    if (count < d->phantom) Fail(d, d->inputEndCause);
     d->steps += static_cast<int32_t>(op - d->stepOutput);
     d->stepOutput = op;
     d->delivered += static_cast<uint32_t>(op - outStart);
@@ -342,6 +394,9 @@ int LzhufDecodeStream(LzhufDecoder* d, FileHandle source, LzhufOutput output, co
     if (d->expected > 0 && !d->failed) {
         LzhufPositionTableBuild(d->positions);
         LzhufTreeStart(d->tree);
+        memset(d->top.marked, 0, sizeof(d->top.marked));
+        d->top.listed = 0;
+        d->top.stale = true;
         // The ring starts as spaces with its last 60 places unwritten; those
         // read as zeros here, whatever an earlier decode left.
         memset(d->work, 0, LZHUF_MAX_MATCH);

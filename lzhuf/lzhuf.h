@@ -55,6 +55,24 @@ struct LzhufHooks {
 
 const int32_t LZHUF_COPY_SLACK = 64;
 
+// The bit buffer: the machine's word.
+typedef uintptr_t LzhufBits;
+
+// The first LZHUF_TOP_BITS bits of a code are looked up at once: top[i]
+// holds the node the walk reaches with prefix i (low 10 bits) and the bits
+// that took (above). Nodes with a mark lie above that depth; the table is
+// made anew once a swap touches one, or the tree is rebuilt.
+const int LZHUF_TOP_BITS = 6;
+struct LzhufTopTable {
+    uint16_t top[1 << LZHUF_TOP_BITS];
+    uint8_t marked[LZHUF_NODES];
+    uint16_t list[1 << LZHUF_TOP_BITS];     // the nodes marked
+    int32_t listed;
+    bool stale;
+    void Rebuilt() { stale = true; }
+    void Swapped(unsigned c, unsigned l) { stale |= (marked[c] | marked[l]) != 0; }
+};
+
 // The whole state of one decode. Complete so that a caller can keep it in
 // static storage or on a (large enough: about 29 KB) stack; its fields are
 // the decoder's own, except result, which tells why the last decode failed.
@@ -62,6 +80,7 @@ struct LzhufDecoder {
     LzhufResult result;
 
     LzhufTree tree;
+    LzhufTopTable top;
     LzhufPositionTable positions;
 
     FileHandle source;
@@ -78,7 +97,7 @@ struct LzhufDecoder {
 
     // Bits are MSB-first in bits; count of them valid, of which the lowest
     // phantom are zeros standing for input the stream does not hold.
-    uint64_t bits;
+    LzhufBits bits;
     int32_t count;
     int32_t phantom;
     const uint8_t* cursor;

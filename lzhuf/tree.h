@@ -49,7 +49,7 @@ inline void LzhufTreeStart(LzhufTree& t)
 
 // Halves the leaf weights and builds the tree anew, keeping nodes sorted by
 // weight so that the update's scans stay valid.
-inline void LzhufTreeRebuild(LzhufTree& t)
+__attribute__((noinline)) inline void LzhufTreeRebuild(LzhufTree& t)
 {
     int j = 0;
     for (int i = 0; i < LZHUF_NODES; i++) {
@@ -79,23 +79,42 @@ inline void LzhufTreeRebuild(LzhufTree& t)
     }
 }
 
+// Ignores what an update changes; a decoder that caches the top of the tree
+// watches instead.
+struct LzhufNoWatch {
+    void Rebuilt() {}
+    void Swapped(unsigned, unsigned) {}
+};
+
 // Counts one more occurrence of symbol s, swapping nodes up the path so that
-// weights stay in order. This is the hot loop of both coders.
-inline void LzhufTreeUpdate(LzhufTree& t, int s)
+// weights stay in order. This is the hot loop of both coders. watch learns
+// of a rebuild and of every pair of nodes whose subtrees were exchanged.
+template <class Watch>
+inline __attribute__((always_inline)) void LzhufTreeUpdate(LzhufTree& t, int s, Watch& watch)
 {
-    if (t.weight[LZHUF_ROOT] == LZHUF_WEIGHT_LIMIT) LzhufTreeRebuild(t);
+    if (t.weight[LZHUF_ROOT] == LZHUF_WEIGHT_LIMIT) {
+        LzhufTreeRebuild(t);
+        watch.Rebuilt();
+    }
     unsigned c = t.parent[s + LZHUF_NODES];
     do {
         unsigned k = ++t.weight[c];
         if (k > t.weight[c + 1]) {
-            // l = the last of the nodes after c that are lighter than k. The
-            // next seven are compared at once: the run is usually short and
-            // its length varies, which a loop would mispredict.
-            const uint16_t* w = t.weight + c + 1;
-            unsigned lighter = (k > w[1]) | (k > w[2]) << 1 | (k > w[3]) << 2 | (k > w[4]) << 3 |
-                               (k > w[5]) << 4 | (k > w[6]) << 5 | (k > w[7]) << 6;
-            unsigned l = c + 1 + __builtin_ctz(~lighter);
-            while (k > t.weight[l + 1]) l++;
+            // l = the last of the nodes after c that are lighter than k,
+            // found eight at a time: the run is usually short and its length
+            // varies, which a loop by one would mispredict, but on data that
+            // keeps many weights equal it is long. The root stops it.
+            unsigned l = c + 1;
+            for (;;) {
+                const uint16_t* w = t.weight + l;
+                unsigned lighter = (k > w[1]) | (k > w[2]) << 1 | (k > w[3]) << 2 | (k > w[4]) << 3 |
+                                   (k > w[5]) << 4 | (k > w[6]) << 5 | (k > w[7]) << 6 | (k > w[8]) << 7;
+                if (lighter != 0xFF) {
+                    l += __builtin_ctz(~lighter);
+                    break;
+                }
+                l += 8;
+            }
             t.weight[c] = t.weight[l];
             t.weight[l] = static_cast<uint16_t>(k);
 
@@ -107,10 +126,17 @@ inline void LzhufTreeUpdate(LzhufTree& t, int s)
             t.parent[j] = static_cast<uint16_t>(c);
             if (j < LZHUF_NODES) t.parent[j + 1] = static_cast<uint16_t>(c);
             t.child[c] = static_cast<uint16_t>(j);
+            watch.Swapped(c, l);
             c = l;
         }
         c = t.parent[c];
     } while (c != 0);
+}
+
+inline void LzhufTreeUpdate(LzhufTree& t, int s)
+{
+    LzhufNoWatch none;
+    LzhufTreeUpdate(t, s, none);
 }
 
 // Position code: the first 8 bits of a position select its upper 6 bits and
