@@ -55,8 +55,13 @@ struct LzhufHooks {
 
 const int32_t LZHUF_COPY_SLACK = 64;
 
-// The bit buffer: the machine's word.
+// The bit buffer: the machine's word. The host tests also build the decoder
+// with the stub's 32 bits (LZHUF_BITS_TYPE).
+#ifdef LZHUF_BITS_TYPE
+typedef LZHUF_BITS_TYPE LzhufBits;
+#else
 typedef uintptr_t LzhufBits;
+#endif
 
 // The first LZHUF_TOP_BITS bits of a code are looked up at once: top[i]
 // holds the node the walk reaches with prefix i (low 10 bits) and the bits
