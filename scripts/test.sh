@@ -14,7 +14,7 @@ ctest --test-dir "$root/build/host" --output-on-failure -j "$jobs" --repeat unti
 
 echo "== sanitized unit tests and fuzz corpora (ASan + UBSan)"
 cmake -S "$root" -B "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DPINEMARSH_SANITIZE=ON >/dev/null
-cmake --build "$root/build/asan" -j "$jobs" --target unit_tests mksetup \
+cmake --build "$root/build/asan" -j "$jobs" --target unit_tests unit_tests_word32 mksetup \
     fuzz_archive fuzz_lzhuf fuzz_config fuzz_image >/dev/null
 ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs" -R '^(unit\.|fuzz_replay_)'
 
