@@ -20,8 +20,8 @@
 
 namespace {
 
-// What runs once per block, chunk or run of symbols is built for size, and
-// kept out of the symbol loop.
+// What runs once per block, chunk or run of symbols stays out of the symbol
+// loop, which needs every register it can get (a 32-bit stub has few).
 #define OUT_OF_LINE __attribute__((noinline))
 #define HOT inline __attribute__((always_inline))
 
@@ -246,9 +246,6 @@ HOT void CopyMatch(uint8_t* op, int32_t distance, int32_t length)
     }
 }
 
-// One symbol with every check: input across chunks and past the end, the
-// block end and the use of phantom bits, which fails the decode. Returns
-// the new output position. Kept out of line: it is the rare path.
 void TopUpChecked(LzhufDecoder* d, uint32_t produced)
 {
     if (d->end - d->cursor >= 8) {
@@ -258,6 +255,9 @@ void TopUpChecked(LzhufDecoder* d, uint32_t produced)
     }
 }
 
+// One symbol with every check: input across chunks and past the end, the
+// block end and the use of phantom bits, which fails the decode. Returns
+// the new output position.
 OUT_OF_LINE uint8_t* DecodeCheckedSymbol(LzhufDecoder* d, uint8_t* op, uint32_t produced)
 {
     TopUpChecked(d, produced);
