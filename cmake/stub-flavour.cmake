@@ -13,9 +13,6 @@ add_compile_options(${PINEMARSH_WIN_FLAGS})
 add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--gc-sections -s -Wl,--no-insert-timestamp)
 
 add_library(pinemarsh_core STATIC ${PINEMARSH_CORE_SOURCES} platform/file_win32.cpp)
-# The decoder is where an install spends its time: it is built for speed,
-# which costs the stub a few KB.
-set_source_files_properties(lzhuf/decode.cpp PROPERTIES COMPILE_OPTIONS -O2)
 target_include_directories(pinemarsh_core PUBLIC ${CMAKE_SOURCE_DIR})
 
 foreach(dir setup examples/demo tests/e2e bench)
