@@ -121,6 +121,10 @@ struct ArchiveImageLayout {
 // Reads the layout from the first length bytes of a file.
 void ArchiveReadImageLayout(const uint8_t* head, int32_t length, ArchiveImageLayout* layout);
 
+// Where the archive of a file of size bytes with that layout ends: where its
+// certificate table begins when the table ends the file, else at size.
+uint32_t ArchiveEndOf(const ArchiveImageLayout* layout, uint32_t size);
+
 // Computes the integrity value of the first end bytes of file into crc,
 // reading through buffer (at least ARCHIVE_HEAD_SIZE bytes). 0 on a short read.
 int ArchiveComputeIntegrity(FileHandle file, uint32_t end, uint8_t* buffer, int32_t size,

@@ -52,3 +52,10 @@ void ArchiveReadImageLayout(const uint8_t* head, int32_t length, ArchiveImageLay
         if (Le32(section + 16) && end > layout->imageEnd) layout->imageEnd = end;
     }
 }
+
+uint32_t ArchiveEndOf(const ArchiveImageLayout* layout, uint32_t size)
+{
+    uint32_t table = layout->certificateOffset;
+    if (layout->certificateSize && table <= size && size - table == layout->certificateSize) return table;
+    return size;
+}

@@ -55,9 +55,7 @@ static uint32_t ArchiveEnd(ArchiveReader* reader)
     if (!FileSeek(reader->file, 0) || FileRead(reader->file, reader->buffer, head) != head) return size;
     ArchiveImageLayout layout;
     ArchiveReadImageLayout(reader->buffer, head, &layout);
-    uint32_t table = layout.certificateOffset;
-    if (layout.certificateSize && table <= size && size - table == layout.certificateSize) return table;
-    return size;
+    return ArchiveEndOf(&layout, size);
 }
 
 int ArchiveReaderOpen(ArchiveReader* reader, const char* path)

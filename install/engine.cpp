@@ -51,7 +51,7 @@ int ExtractFile(int index, const char* path)
 }
 
 // The bytes the installed files take: the unpacked files and the
-// uninstaller, which is "MAIN" with its own archive.
+// uninstaller.
 DWORD InstalledBytes(const ConfigRecord* config)
 {
     DWORD total = 0;
@@ -61,13 +61,7 @@ DWORD InstalledBytes(const ConfigRecord* config)
         const int32_t size = ArchiveEntryUnpackedSize(entry);
         if (size > 0) total += (DWORD)size;
     }
-    const char* copied[IMAGE_ENTRY_COUNT + 2] = {MAIN_ENTRY_NAME, SETTINGS_ENTRY_NAME};
-    for (int i = 0; i < IMAGE_ENTRY_COUNT; i++) copied[i + 2] = ImageEntryNames[i];
-    for (int i = 0; i < IMAGE_ENTRY_COUNT + 2; i++) {
-        const DirRecord* record = ArchiveFindEntry(copied[i], FIND_ENTRIES);
-        if (record && record->StoredSize > 0) total += (DWORD)record->StoredSize + DIR_RECORD_SIZE;
-    }
-    return total;
+    return total + UninstallerSize(&DefaultArchiveReader, &DefaultArchiveWriter);
 }
 
 void ReportUnwritten(HWND dialog, const char* file)

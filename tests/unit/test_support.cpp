@@ -105,3 +105,33 @@ CommandRun RunMksetup(const std::string& arguments)
     unlink(errPath);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, std::string(err.begin(), err.end())};
 }
+
+int Shell(const std::string& command)
+{
+    const int status = std::system((command + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+Bytes PeFront()
+{
+    Bytes front = RandomBytes(0xA400, 77);
+    auto put = [&](size_t at, uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; i++) front[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    front[0] = 'M';
+    front[1] = 'Z';
+    put(0x3C, 0x80, 4);
+    put(0x80, 0x4550, 4);
+    put(0x84 + 2, 1, 2);         // one section
+    put(0x84 + 16, 224, 2);      // optional header size
+    const size_t optional = 0x98;
+    put(optional, 0x10B, 2);
+    put(optional + 60, 0x400, 4);  // SizeOfHeaders
+    put(optional + 64, 0, 4);      // CheckSum
+    put(optional + 92, 16, 4);     // directories
+    put(optional + 96 + 32, 0, 8); // no certificate table
+    const size_t section = optional + 224;
+    put(section + 16, 0xA000, 4);
+    put(section + 20, 0x400, 4);
+    return front;
+}

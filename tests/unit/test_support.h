@@ -39,6 +39,11 @@ std::string ToHex(const Bytes& data);
 // Deterministic pseudo-random bytes.
 Bytes RandomBytes(size_t size, uint32_t seed);
 
+// A PE front of the shape the stub has: headers up to 0x400, one section of
+// raw data up to 0xA400 (longer than any read buffer), nothing after it; its
+// CheckSum field at 0x98 + 64, its certificate-table entry at 0x98 + 128.
+Bytes PeFront();
+
 // What a run of the mksetup under test printed; status is its exit status,
 // -1 when it did not exit normally.
 struct CommandRun {
@@ -49,5 +54,9 @@ struct CommandRun {
 
 // Runs mksetup with arguments (shell words) in the current directory.
 CommandRun RunMksetup(const std::string& arguments);
+
+// A shell command's exit status (-1 when it did not exit), its output
+// discarded.
+int Shell(const std::string& command);
 
 #endif
