@@ -5,6 +5,11 @@
 // uninstaller written at install time carries the same block), the eight
 // start-up images and "File1".."FileN". Everything is prepared in memory
 // first because the configuration block, at the front, holds TotalBytes.
+//
+// With --sign-command, "MAIN" is instead the whole uninstaller (the image
+// with its own archive of the images and the settings, as install mode would
+// make it), signed, which install mode writes as it is; then the setup
+// itself is signed.
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -22,7 +27,9 @@
 #include "builder/files.h"
 #include "builder/inspect.h"
 #include "builder/manifest.h"
+#include "builder/signing.h"
 #include "builder/stub_resources.h"
+#include "install/uninstaller_rules.h"
 #include "setup/config_block.h"
 #include "setup/entry_names.h"
 #include "setup/settings_entry.h"
@@ -39,6 +46,7 @@ struct BuildOptions {
     std::string output;
     std::string stub;
     std::vector<std::string> search;
+    std::string signCommand;
     bool quiet = false;
 };
 
@@ -127,15 +135,21 @@ std::string Grouped(uint64_t n)
     return digits;
 }
 
-// Writes the configured stub and the entries behind it; the output appears
-// only once everything, the trailer included, was written. Returns its size.
-int64_t WriteSetup(const std::string& output, const std::vector<uint8_t>& image, const std::vector<Entry>& entries)
+void CheckSetupSize(const std::vector<uint8_t>& image, const std::vector<Entry>& entries)
 {
-    const OutputDirectory directory(ParentDirectory(output), false);
-    PartialFile file(directory, FileNameOf(output));
-    if (ArchiveCreate(file.ReopenPath().c_str()) == INVALID_FILE_HANDLE)
-        Refuse(output + ": cannot write: " + strerror(errno));
-    bool written = ArchiveAppendData(image.data(), int32_t(image.size()));
+    int64_t total = int64_t(image.size()) + int64_t(entries.size()) * DIR_RECORD_SIZE;
+    for (const Entry& entry : entries) total += int64_t(entry.stored.size());
+    if (total > FORMAT_LIMIT)
+        Refuse("the setup would be " + Grouped(uint64_t(total)) + " bytes; the setup format ends at 2 GiB");
+}
+
+// Writes front and the entries behind it, with their trailer, to path;
+// output names it in messages.
+void WriteArchive(const std::string& path, const std::string& output, const std::vector<uint8_t>& front,
+                  const std::vector<Entry>& entries)
+{
+    if (ArchiveCreate(path.c_str()) == INVALID_FILE_HANDLE) Refuse(output + ": cannot write: " + strerror(errno));
+    bool written = ArchiveAppendData(front.data(), int32_t(front.size()));
     for (const Entry& entry : entries) {
         const int32_t at = ArchiveWriteOffset;
         written = written && ArchiveAppendData(entry.stored.data(), int32_t(entry.stored.size())) &&
@@ -145,16 +159,50 @@ int64_t WriteSetup(const std::string& output, const std::vector<uint8_t>& image,
     const int appendError = errno;
     const bool closed = ArchiveClose(ArchiveWriteHandle);
     if (!written || !closed) Refuse(output + ": cannot write: " + strerror(written ? errno : appendError));
+}
+
+// Writes the configured stub and the entries behind it; the output appears
+// only once everything, the trailer included, was written. Returns its size.
+int64_t WriteSetup(const std::string& output, const std::vector<uint8_t>& image, const std::vector<Entry>& entries)
+{
+    const OutputDirectory directory(ParentDirectory(output), false);
+    PartialFile file(directory, FileNameOf(output));
+    WriteArchive(file.ReopenPath(), output, image, entries);
     struct stat status;
     if (fstat(file.Descriptor(), &status) != 0) Refuse(output + ": cannot write: " + strerror(errno));
     file.Publish(0777);  // a setup program is meant to be run
     return int64_t(status.st_size);
 }
 
+// The signed setup: the first uninstallerEntries entries (MAIN, the images,
+// the settings) make the uninstaller, which is signed and stored whole as
+// "MAIN"; then the setup is signed. Both are made in a private folder; the
+// output appears only once both are signed. Returns its size.
+int64_t WriteSignedSetup(const std::string& output, const std::string& command, const std::vector<uint8_t>& image,
+                         std::vector<Entry> entries, size_t uninstallerEntries)
+{
+    const OutputDirectory directory(ParentDirectory(output), false);
+    const SigningFolder folder(output);
+    const std::string uninstaller = folder.PathOf("uninstaller.exe"), setup = folder.PathOf("setup.exe");
+    WriteArchive(uninstaller, uninstaller, {},
+                 std::vector<Entry>(entries.begin(), entries.begin() + long(uninstallerEntries)));
+    entries[0].stored = SignFile(command, uninstaller, folder.PathOf("uninstaller-signed.exe"), "the uninstaller");
+    entries[0].unpacked = int32_t(entries[0].stored.size());
+    CheckSetupSize(image, entries);
+    WriteArchive(setup, setup, image, entries);
+    const std::vector<uint8_t> signedSetup = SignFile(command, setup, folder.PathOf("setup-signed.exe"), "the setup");
+    PartialFile file(directory, FileNameOf(output));
+    file.Write(signedSetup.data(), signedSetup.size());
+    file.Publish(0777);
+    return int64_t(signedSetup.size());
+}
+
 void RunBuild(const BuildOptions& options)
 {
     const auto started = std::chrono::steady_clock::now();
     const bool progress = !options.quiet && isatty(STDERR_FILENO);
+    // A command without its placeholders is refused before any work.
+    if (!options.signCommand.empty()) SignsInPlace(options.signCommand);
     const Manifest manifest = LoadManifest(options.manifest, options.search);
 
     const std::string stubPath = options.stub.empty() ? DefaultStubPath() : options.stub;
@@ -162,6 +210,10 @@ void RunBuild(const BuildOptions& options)
         Refuse("stub not found at " + stubPath + " (build the stub flavour, or name it with --stub)");
     std::vector<uint8_t> image = ReadWholeFile(stubPath, "stub");
     const size_t blockAt = FindStubConfigBlock(image, stubPath);
+    // Install mode writes a "MAIN" that goes on past its program image as it
+    // is, taking it for a whole uninstaller: a bare stub must not.
+    if (IsWholeUninstaller(image.data(), int32_t(std::min<size_t>(image.size(), ARCHIVE_HEAD_SIZE)), uint32_t(image.size())))
+        Refuse(stubPath + ": carries data behind its program image; a setup stub ends with its last section");
     const std::pair<const char*, int> dialogBitmaps[] = {{DIALOG_BITMAP_KEY, IDB_PANEL},
                                                          {DIALOG_PALETTE_BITMAP_KEY, IDB_PANEL_PALETTE}};
     for (const auto& [key, id] : dialogBitmaps) {
@@ -184,6 +236,7 @@ void RunBuild(const BuildOptions& options)
         if (record.empty()) Refuse("the publisher settings do not fit their entry");
         entries.push_back({SETTINGS_ENTRY_NAME, ENTRY_STORED, record, int32_t(record.size()), -1});
     }
+    const size_t uninstallerEntries = entries.size();
 
     // The progress bar moves only while compressed data is decoded, so its
     // range is what the compressed file entries unpack to.
@@ -223,12 +276,12 @@ void RunBuild(const BuildOptions& options)
     entries[0].stored = uninstaller;
     entries[0].unpacked = int32_t(uninstaller.size());
 
-    int64_t total = int64_t(image.size()) + int64_t(entries.size()) * DIR_RECORD_SIZE;
-    for (const Entry& entry : entries) total += int64_t(entry.stored.size());
-    if (total > FORMAT_LIMIT)
-        Refuse("the setup would be " + Grouped(uint64_t(total)) + " bytes; the setup format ends at 2 GiB");
+    CheckSetupSize(image, entries);
 
-    const int64_t written = WriteSetup(options.output, image, entries);
+    const int64_t written =
+        options.signCommand.empty()
+            ? WriteSetup(options.output, image, entries)
+            : WriteSignedSetup(options.output, options.signCommand, image, entries, uninstallerEntries);
 
     // One line for every build, terminal or log, unless asked for quiet.
     if (!options.quiet) {
@@ -252,6 +305,10 @@ void AddBuildCommand(CLI::App& app)
     build->add_option("--stub", options->stub, "The setup stub to configure (default: pinemarsh-stub.exe beside mksetup)");
     build->add_option("--search", options->search,
                       "Directory to look in for sources not found beside the manifest (repeatable, in order)");
+    build->add_option("--sign-command", options->signCommand,
+                      "Code-sign the uninstaller and the setup with this command, run by /bin/sh -c: {file} is "
+                      "the file to sign in place (signtool), or {in} and {out} the file to sign and the signed "
+                      "file to write (osslsigncode); mksetup quotes the paths, so write them bare");
     build->add_flag("-q,--quiet", options->quiet, "No progress and no summary line");
     build->footer("Every manifest key, its type, default and limits, and what the user sees of it: "
                   "docs/manifest.md in the source, share/doc/pinemarsh-setup/manifest.md where installed\n");
