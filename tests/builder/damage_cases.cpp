@@ -1,5 +1,6 @@
 #include "damage_cases.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <stdexcept>
 
 #include "archive/archive.h"
+#include "crypt/pc1.h"
 
 const std::vector<DamageCase> DamageCases = {
     {"cut-front", "cut inside the stub's code", "not an archive-bearing file", ARCHIVE_NO_TRAILER, nullptr, 1},
@@ -56,6 +58,9 @@ const std::vector<DamageCase> DamageCases = {
      ARCHIVE_OK, nullptr, 0},
     {"flip-front-code", "a byte of the stub's code", "(integrity)     crc32      damaged: the program image",
      ARCHIVE_OK, nullptr, 0},
+    // Not damaged: what an earlier mksetup wrote, which is accepted as before.
+    {"older-builder", "the archive as an earlier mksetup wrote it: no integrity value, no padding", nullptr,
+     ARCHIVE_OK, nullptr, 1},
 };
 
 namespace {
@@ -116,6 +121,31 @@ Bytes Rewrite(const Bytes& setup, const Layout& layout, const Bytes& extra,
     ArchiveClose(ArchiveWriteHandle);
     Bytes out = ReadAll(path);
     std::remove(path.c_str());
+    return out;
+}
+
+// The setup as the builder wrote it before files carried an integrity
+// value: the entries' data unpadded and a trailer of the other records,
+// enciphered as the writer enciphers it.
+Bytes WithoutIntegrity(const Bytes& setup, const Layout& layout)
+{
+    std::vector<DirRecord> records;
+    int64_t end = 0;
+    for (const DirRecord& r : layout.records) {
+        if (std::strncmp(r.Name, ARCHIVE_INTEGRITY_NAME, ENTRY_NAME_SIZE) == 0) continue;
+        records.push_back(r);
+        if (r.Kind != ENTRY_VALUE) end = std::max<int64_t>(end, int64_t(r.DataOffset) + r.StoredSize);
+    }
+    if (records.empty()) throw std::runtime_error("the setup has no entries");
+    // The record added first ends the trailer and carries the count.
+    std::reverse(records.begin(), records.end());
+    records.back().Count = static_cast<uint8_t>(records.size());
+    Bytes out(setup.begin(), setup.begin() + end);
+    const size_t at = out.size();
+    out.resize(at + records.size() * DIR_RECORD_SIZE);
+    std::memcpy(&out[at], records.data(), records.size() * DIR_RECORD_SIZE);
+    Pc1SetKey(ARCHIVE_KEY);
+    Pc1Crypt(&out[at], static_cast<int32_t>(records.size() * DIR_RECORD_SIZE), 1);
     return out;
 }
 
@@ -202,6 +232,7 @@ Bytes MakeDamaged(const std::string& name, const Bytes& setup, const std::string
         {"image-more-pixels", [&] { return ImageWithMorePixels(setup, layout, scratch); }},
         {"flip-stored-entry", [&] { return flip(layout.Find("File6").DataOffset + 10); }},
         {"flip-front-code", [&] { return flip(2000); }},
+        {"older-builder", [&] { return WithoutIntegrity(setup, layout); }},
     };
     auto maker = makers.find(name);
     if (maker == makers.end()) throw std::runtime_error("no damage case " + name);

@@ -120,13 +120,6 @@ TEST_F(Damage, TheReaderNamesTheCause)
     }
 }
 
-// A shell command's exit status (-1 when it did not exit).
-int Shell(const std::string& command)
-{
-    const int status = std::system((command + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // The demo signed with osslsigncode and a certificate made here: it verifies
 // with both tools and reads as before; a byte changed anywhere signing does
 // not rewrite is refused, in stored data, the stub's image, the PE header and

@@ -411,6 +411,10 @@ expect_add_remove_values() {
     # unpacked, and the uninstaller made of MAIN, the images and the
     # settings with a trailer record each.
     bytes=$("$MKSETUP" list "$SETUP_EXE" | awk 'NR > 1 { t += $1 ~ /^File/ ? $6 : $5 + 40 } END { print t }')
+    # A whole (signed) uninstaller in MAIN, with its own archive, is written as it is.
+    if "$MKSETUP" list "$SETUP_MAIN" >/dev/null 2>&1; then
+        bytes=$("$MKSETUP" list "$SETUP_EXE" | awk 'NR > 1 { t += $1 ~ /^File/ ? $6 : $1 == "MAIN" ? $5 : 0 } END { print t }')
+    fi
     expect "$p.EstimatedSize" $(((bytes + 1023) / 1024))
     expect "$p.EstimatedSize.type" dword
     if [ -n "${CFG[publisher]}" ]; then
@@ -1466,6 +1470,83 @@ EOF
     expect message.text "This uninstall program is damaged, so it removes nothing.  Install the product again to get a sound copy."
     expect_clean_exit exit 2
     expect_tree_unchanged before after
+    e2e_finish
+}
+
+# The removal of what an install left (drv_remove from the install folder),
+# with nothing left on C: and in the registry afterwards.
+e2e_remove_all() {
+    local script
+    script=$(e2e_script remove <<EOF
+$(drv_remove)
+wait_absent "\${FOLDER}"
+$(drv_probe after)
+EOF
+)
+    e2e_drive "$script"
+    expect remove.dialogs 1
+    expect_clean_exit remove.exit
+    expect_tree_unchanged before after
+    expect_unregistered after
+}
+
+# A setup whose uninstaller and itself are signed by mksetup build
+# --sign-command (osslsigncode, a certificate made for the run): it
+# installs, the uninstaller it writes is the signed "MAIN" byte for byte and
+# verifies against that certificate, and it removes everything again.
+scenario_install_signed_uninstaller() {
+    e2e_begin install_signed_uninstaller
+    e2e_load_product demo
+    { openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=Pinemarsh-Test \
+        -keyout "$RUN/test.key" -out "$RUN/test.crt" &&
+        "$MKSETUP" build "$E2E_SOURCE/examples/demo/tidewright.toml" --search "$STUB_DIR/examples/demo" \
+            --stub "$STUB_DIR/pinemarsh-stub.exe" -o "$RUN/signed.exe" --sign-command \
+            "osslsigncode sign -certs '$RUN/test.crt' -key '$RUN/test.key' -h sha256 -in {in} -out {out}" &&
+        "$MKSETUP" extract "$RUN/signed.exe" -C "$RUN/entries" MAIN; } >"$RUN/sign.log" 2>&1 ||
+        e2e_fail "the signed build failed: $(cat "$RUN/sign.log")"
+    SETUP_EXE=$RUN/signed.exe
+    SETUP_MAIN=$RUN/entries/MAIN
+    e2e_snapshot before
+    local script uninstaller
+    script=$(e2e_script install <<EOF
+$(drv_install)
+wait_class \${CLASS}
+$(drv_probe installed)
+EOF
+)
+    e2e_drive "$script"
+    expect_finished
+    expect_files_installed
+    expect_extracted_tree
+    expect_registered installed
+    uninstaller=$(e2e_unix "$(file_path 0)")
+    cmp -s "$uninstaller" "$SETUP_MAIN" || e2e_fail "the installed uninstaller is not the signed MAIN"
+    osslsigncode verify -CAfile "$RUN/test.crt" -in "$uninstaller" >"$RUN/verify.log" 2>&1 ||
+        e2e_fail "the installed uninstaller does not verify: $(cat "$RUN/verify.log")"
+    e2e_remove_all
+    e2e_finish
+}
+
+# A setup as an earlier mksetup made it (no integrity value, no padding)
+# installs and is removed as before.
+scenario_install_older_setup() {
+    e2e_begin install_older_setup
+    e2e_load_product demo
+    e2e_snapshot before
+    local script
+    script=$(e2e_script install <<EOF
+$(drv_install)
+wait_class \${CLASS}
+$(drv_probe installed)
+EOF
+)
+    e2e_damage older-builder
+    "$MKSETUP" list "$RUN/setup.exe" | grep -q '^INTEGRITY' && e2e_fail "the older setup carries an integrity value"
+    e2e_drive "$script"
+    expect_finished
+    expect_files_installed
+    expect_registered installed
+    e2e_remove_all
     e2e_finish
 }
 
