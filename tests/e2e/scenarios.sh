@@ -1235,12 +1235,18 @@ EOF
     expect program_started 0
     expect_files_installed
     expect_registered after
+    expect_size_on_disk after
+    e2e_finish
+}
+
+# EstimatedSize (probe p) is what the installed files take on disk, in
+# kilobytes rounded up.
+expect_size_on_disk() {
     local i bytes=0
     for i in "${!NAMES[@]}"; do
         bytes=$((bytes + $(stat -c %s "$(e2e_unix "$(file_path "$i")")")))
     done
-    expect after.EstimatedSize $(((bytes + 1023) / 1024))
-    e2e_finish
+    expect "$1.EstimatedSize" $(((bytes + 1023) / 1024))
 }
 
 # /D= names a folder with spaces, used as given, its missing parent made.
@@ -1491,9 +1497,10 @@ EOF
 }
 
 # A setup whose uninstaller and itself are signed by mksetup build
-# --sign-command (osslsigncode, a certificate made for the run): it
-# installs, the uninstaller it writes is the signed "MAIN" byte for byte and
-# verifies against that certificate, and it removes everything again.
+# --sign-command (osslsigncode, a certificate made for the run): it installs
+# (silently: the wizard of a signed setup is install_signed's), the
+# uninstaller it writes is the signed "MAIN" byte for byte and verifies
+# against that certificate, and it removes everything again.
 scenario_install_signed_uninstaller() {
     e2e_begin install_signed_uninstaller
     e2e_load_product demo
@@ -1509,16 +1516,17 @@ scenario_install_signed_uninstaller() {
     e2e_snapshot before
     local script uninstaller
     script=$(e2e_script install <<EOF
-$(drv_install)
-wait_class \${CLASS}
+start Z:\\setup.exe Z:\\ /S
+wait_exit install.exit
 $(drv_probe installed)
 EOF
 )
     e2e_drive "$script"
-    expect_finished
+    expect_clean_exit install.exit
     expect_files_installed
     expect_extracted_tree
     expect_registered installed
+    expect_size_on_disk installed
     uninstaller=$(e2e_unix "$(file_path 0)")
     cmp -s "$uninstaller" "$SETUP_MAIN" || e2e_fail "the installed uninstaller is not the signed MAIN"
     osslsigncode verify -CAfile "$RUN/test.crt" -in "$uninstaller" >"$RUN/verify.log" 2>&1 ||
