@@ -8,9 +8,21 @@ set(PINEMARSH_HOST_DIR "${CMAKE_SOURCE_DIR}/build/host" CACHE PATH
 # buffers and the copy buffer alone are 45 KB); without it they go to .bss.
 set(PINEMARSH_WIN_FLAGS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
     -ffunction-sections -Wall -Wextra)
-add_compile_options(${PINEMARSH_WIN_FLAGS})
+# Size flags, each measured on the stub: link-time optimisation (3.2 KB of
+# code), no frame pointer (MinGW's GCC keeps one by default, 1 KB), no
+# inlining of functions called once (it grows the stub here) and the 4-byte
+# stack alignment that is all 32-bit Windows promises. Given again at the
+# link, where the code is generated.
+set(PINEMARSH_WIN_SIZE_FLAGS -flto -fomit-frame-pointer -fno-inline-functions-called-once
+    -mpreferred-stack-boundary=2)
+add_compile_options(${PINEMARSH_WIN_FLAGS} ${PINEMARSH_WIN_SIZE_FLAGS})
+# Static libraries of LTO objects need the compiler's archiver, whose index
+# holds their symbols.
+set(CMAKE_AR ${CMAKE_CXX_COMPILER_AR})
+set(CMAKE_RANLIB ${CMAKE_CXX_COMPILER_RANLIB})
 # No link timestamp: the same sources give the same stub, so mksetup output is reproducible.
-add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--gc-sections -s -Wl,--no-insert-timestamp)
+add_link_options(${PINEMARSH_WIN_SIZE_FLAGS} -static -static-libgcc -static-libstdc++ -Wl,--gc-sections -s
+    -Wl,--no-insert-timestamp)
 
 add_library(pinemarsh_core STATIC ${PINEMARSH_CORE_SOURCES} platform/file_win32.cpp)
 target_include_directories(pinemarsh_core PUBLIC ${CMAKE_SOURCE_DIR})
