@@ -56,7 +56,8 @@ const std::vector<DamageCase> DamageCases = {
      ARCHIVE_OK, nullptr, 1},
     {"flip-stored-entry", "a byte of the stored File6", "(integrity)     crc32      damaged: the archive's entry data",
      ARCHIVE_OK, nullptr, 0},
-    {"flip-front-code", "a byte of the stub's code", "(integrity)     crc32      damaged: the program image",
+    {"flip-front-code", "a byte of the stub's image that start-up never runs (a dialog's text)",
+     "(integrity)     crc32      damaged: the program image",
      ARCHIVE_OK, nullptr, 0},
     // Not damaged: what an earlier mksetup wrote, which is accepted as before.
     {"older-builder", "the archive as an earlier mksetup wrote it: no integrity value, no padding", nullptr,
@@ -180,6 +181,18 @@ Bytes ImageWithMorePixels(const Bytes& setup, const Layout& layout, const std::s
     }, scratch);
 }
 
+// A byte of the front image that nothing before the integrity check runs or
+// reads: the install wizard's Browse caption. A fixed offset would land in
+// start-up code whenever the code's layout changes, and the program would
+// crash before it could report the damage.
+int64_t NeverRunAtStart(const Bytes& setup)
+{
+    const uint8_t caption[] = {'B', 0, 'r', 0, 'o', 0, 'w', 0, 's', 0, 'e', 0};
+    const auto at = std::search(setup.begin(), setup.end(), std::begin(caption), std::end(caption));
+    if (at == setup.end()) throw std::runtime_error("the stub has no Browse caption");
+    return at - setup.begin();
+}
+
 }  // namespace
 
 Bytes MakeDamaged(const std::string& name, const Bytes& setup, const std::string& scratch)
@@ -231,7 +244,7 @@ Bytes MakeDamaged(const std::string& name, const Bytes& setup, const std::string
         {"unpacked-larger", [&] { return trailer([](std::vector<DirRecord>& r) { Named(r, "File4").UnpackedSize += 1; }); }},
         {"image-more-pixels", [&] { return ImageWithMorePixels(setup, layout, scratch); }},
         {"flip-stored-entry", [&] { return flip(layout.Find("File6").DataOffset + 10); }},
-        {"flip-front-code", [&] { return flip(2000); }},
+        {"flip-front-code", [&] { return flip(NeverRunAtStart(setup)); }},
         {"older-builder", [&] { return WithoutIntegrity(setup, layout); }},
     };
     auto maker = makers.find(name);

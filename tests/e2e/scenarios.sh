@@ -1457,7 +1457,12 @@ EOF
     expect install.exit 0
     local uninstaller
     uninstaller=$(e2e_unix "$(file_path 0)")
-    printf '\x55' | dd of="$uninstaller" bs=1 seek=3000 conv=notrunc status=none
+    # Damage where nothing runs before the check (the install wizard's Browse
+    # caption, which the uninstaller never shows), so that the program lives
+    # to find it.
+    local at
+    at=$(LC_ALL=C grep -obUaP 'B\x00r\x00o\x00w\x00s\x00e\x00' "$uninstaller" | head -n 1 | cut -d: -f1)
+    printf '\x55' | dd of="$uninstaller" bs=1 seek="$at" conv=notrunc status=none
     e2e_snapshot before
     script=$(e2e_script remove <<EOF
 start "\${FOLDER}\\\${UNINST}" "\${FOLDER}"
