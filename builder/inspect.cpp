@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include <unistd.h>
 
@@ -164,6 +166,23 @@ std::string SignatureText(ArchiveReader* reader)
     if (reader->archiveEnd == FileSize(reader->file)) return "";
     return "certificate table of " + std::to_string(FileSize(reader->file) - reader->archiveEnd) +
            " bytes at offset " + std::to_string(reader->archiveEnd) + " (not checked here: osslsigncode verify or signtool verify does)";
+}
+
+std::string VerifyWholeUninstaller(const std::vector<uint8_t>& main, std::string* signature)
+{
+    signature->clear();
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::tmpfile(), std::fclose);
+    if (!file || std::fwrite(main.data(), 1, main.size(), file.get()) != main.size() || std::fflush(file.get()) != 0)
+        return "cannot be copied to a temporary file for checking";
+    static ArchiveReader reader;
+    const std::string path = "/proc/self/fd/" + std::to_string(fileno(file.get()));
+    if (!ArchiveReaderOpen(&reader, path.c_str())) return std::string("its own archive: ") + ArchiveResultText(reader.result);
+    bool present = false;
+    std::string problem = VerifyIntegrity(&reader, &present);
+    if (!present) problem = "its own archive has no integrity value";
+    *signature = SignatureText(&reader);
+    ArchiveReaderClose(&reader);
+    return problem.empty() ? "" : "its own archive: " + problem;
 }
 
 std::string VerifyConfigBlock(const std::vector<uint8_t>& bytes, long at)

@@ -45,6 +45,11 @@ std::string VerifyIntegrity(ArchiveReader* reader, bool* present);
 // where its certificate table lies.
 std::string SignatureText(ArchiveReader* reader);
 
+// Empty when main, a "MAIN" stored whole (a signed uninstaller), opens as
+// an archive-bearing file of its own whose integrity value holds; else what
+// is wrong. *signature gets what SignatureText says of it.
+std::string VerifyWholeUninstaller(const std::vector<uint8_t>& main, std::string* signature);
+
 // Empty when the start-up image entry of the open reader is a BMP the stub
 // paints; else what is wrong. The entry must already verify.
 std::string VerifyImageEntry(ArchiveReader* reader, const DirRecord& record);

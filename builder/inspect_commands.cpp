@@ -344,6 +344,18 @@ void Verify(const std::string& file)
         std::printf("%-15s %-10s %s\n", "(integrity)", "none", "no integrity value (made by an older mksetup)");
     if (const std::string signature = SignatureText(&reader); !signature.empty())
         std::printf("%-15s %-10s %s\n", "(signature)", "pe", signature.c_str());
+    // A whole uninstaller in MAIN is written as it is: it must stand on its own.
+    if (main && main->Kind == ENTRY_STORED && main->DataOffset >= 0 && main->StoredSize >= 0 &&
+        uint64_t(main->DataOffset) + uint64_t(main->StoredSize) <= bytes.size()) {
+        const std::vector<uint8_t> stored(bytes.begin() + main->DataOffset,
+                                          bytes.begin() + main->DataOffset + main->StoredSize);
+        const int32_t head = int32_t(std::min<size_t>(stored.size(), ARCHIVE_HEAD_SIZE));
+        if (IsWholeUninstaller(stored.data(), head, uint32_t(stored.size()))) {
+            std::string signature;
+            report("(uninstaller)", "whole", VerifyWholeUninstaller(stored, &signature));
+            if (!signature.empty()) std::printf("%-15s %-10s %s\n", "(uninstaller)", "pe", signature.c_str());
+        }
+    }
     ArchiveReaderClose(&reader);
     if (!sound) throw CommandError{file + ": damaged entries (see above)"};
 }

@@ -85,6 +85,9 @@ TEST_F(Signing, TheSetupAndTheUninstallerItCarriesAreSignedAndVerify)
     EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
     EXPECT_NE(verify.out.find("(integrity)     crc32      ok"), std::string::npos) << verify.out;
     EXPECT_NE(verify.out.find("(signature)     pe         certificate table of "), std::string::npos) << verify.out;
+    EXPECT_NE(verify.out.find("(uninstaller)   whole      ok\n(uninstaller)   pe         certificate table of "),
+              std::string::npos)
+        << verify.out;
 
     ScratchDir out;
     ASSERT_EQ(RunMksetup("extract " + ShellQuoted(setup) + " -C " + out.Root() + " MAIN").status, 0);
@@ -99,6 +102,20 @@ TEST_F(Signing, TheSetupAndTheUninstallerItCarriesAreSignedAndVerify)
 
     ASSERT_EQ(RunMksetup("extract " + ShellQuoted(setup) + " --all -C " + out.Path("tree")).status, 0);
     EXPECT_EQ(ReadFileBytes(out.Path("tree/Uninst.exe")), main);
+
+    // A byte changed inside the stored uninstaller: verify names both files' damage.
+    Bytes damaged = ReadFileBytes(setup);
+    const auto at = std::search(damaged.begin() + 1, damaged.end(), main.begin(), main.begin() + 64);
+    ASSERT_NE(at, damaged.end());
+    at[3000] ^= 0x20;
+    WriteFileBytes(out.Path("damaged.exe"), damaged);
+    const CommandRun damagedRun = RunMksetup("verify " + out.Path("damaged.exe"));
+    EXPECT_EQ(damagedRun.status, 1);
+    EXPECT_NE(damagedRun.out.find("(integrity)     crc32      damaged: the archive's entry data"), std::string::npos)
+        << damagedRun.out;
+    EXPECT_NE(damagedRun.out.find("(uninstaller)   whole      its own archive: damaged: the program image"),
+              std::string::npos)
+        << damagedRun.out;
     // The signing folder is gone.
     EXPECT_EQ(Listing(odd_), (std::set<std::string>{"test's.crt", "test's.key", "Tidewright 'Setup'.exe"}));
     std::filesystem::remove(setup);
