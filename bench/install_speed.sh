@@ -2,8 +2,11 @@
 # Install speed under Wine (a benchmark, not a test): a setup.exe made from
 # the LZHUF benchmark corpus (about 20 MB) is installed on a private Xvfb
 # display by the end-to-end driver, which reports the time from its click on
-# Finish in the welcome dialog to the finished dialog; beside it, the host
-# decoder's time for the same data (mksetup decompress).
+# Finish in the welcome dialog to the finished dialog; then `setup.exe /S`,
+# timed as a whole process by bench_timer.exe inside Wine (so that Wine's
+# own start-up is not counted); beside them, the host decoder's time for the
+# same data (mksetup decompress). Every run installs over the one before,
+# into the same folder.
 #
 # The timed runs only look for the dialogs, every 5 ms. Watching the
 # progress bar (every 2 ms, answered by the setup's user-interface thread)
@@ -24,7 +27,7 @@ MKSETUP=$host/builder/mksetup
 E2E_WORK=$host/bench/install_speed
 E2E_DRIVER=$stub/e2e_driver.exe
 for need in "$MKSETUP" "$host/bench/make_corpus" "$stub/pinemarsh-stub.exe" "$E2E_DRIVER" \
-    "$stub/examples/demo/Tidewright.exe"; do
+    "$stub/examples/demo/Tidewright.exe" "$stub/bench_timer.exe"; do
     [ -f "$need" ] || { echo "missing $need: build both flavours first (scripts/build.sh)" >&2; exit 1; }
 done
 # shellcheck source=../tests/e2e/lib.sh
@@ -102,6 +105,23 @@ EOF
 e2e_drive "$RUN/speed.drv"
 [ "${#E2E_FAILURES[@]}" -eq 0 ] || exit 1
 
+# The silent install, whole process: from its start to its exit code.
+cp "$stub/bench_timer.exe" "$RUN/"
+silent_ms=()
+for i in $(seq "$runs"); do
+    out=$(cd "$RUN" && timeout 300 wine 'Z:\bench_timer.exe' run 'Z:\setup.exe' /S 2>>"$RUN/timer.log") ||
+        { echo "bench_timer failed (see $RUN/timer.log)" >&2; exit 1; }
+    out=${out//$'\r'/}
+    case " $out " in
+    *" exit=0 "*) ;;
+    *) echo "setup.exe /S failed: $out" >&2; exit 1 ;;
+    esac
+    cmp -s "$data/Corpus.dat" "$WINEPREFIX/drive_c/Program Files/Corpus/Corpus.dat" ||
+        { echo "setup.exe /S did not install Corpus.dat whole" >&2; exit 1; }
+    ms=${out#*ms=}
+    silent_ms+=("${ms%% *}")
+done
+
 echo "install speed: $(numfmt --to=iec "$corpus_bytes") corpus ($(stat -c %s "$data/setup.exe") bytes of setup.exe)"
 echo "  host decoder (mksetup decompress, best of 3): ${best_host} ms"
 for i in $(seq "$runs"); do
@@ -114,4 +134,9 @@ done | awk '{
     } END { printf "  best %.0f ms, mean %.0f ms of %d runs\n", best, sum / NR, NR }'
 awk -v f="${R[finish.w]}" -v d="${R[finished.w]}" -v s="${R[bar.w.span]}" 'BEGIN {
     printf "  watched run: first to last bar position %.0f ms (Finish to finished dialog %.0f ms, slowed by the watching)\n", s, d - f }'
+printf '%s\n' "${silent_ms[@]}" | awk '{
+        printf "  silent, setup.exe /S, run %d: whole process %.0f ms\n", NR, $1
+        if (NR == 1 || $1 < best) best = $1
+        sum += $1
+    } END { printf "  silent: best %.0f ms, mean %.0f ms of %d runs\n", best, sum / NR, NR }'
 echo "  target: 600 ms"

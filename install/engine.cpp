@@ -8,6 +8,8 @@
 #include "install/registration.h"
 #include "install/shortcuts.h"
 #include "install/uninstaller_rules.h"
+#include "install/upgrade.h"
+#include "install/upgrade_rules.h"
 #include "install/wizard_rules.h"
 #include "lzhuf/lzhuf.h"
 #include "resources/resource.h"
@@ -32,7 +34,6 @@ LONG ProgressStride;
 
 // What the worker did to each file, so that a rollback undoes exactly that.
 enum FileFate : uint8_t { FILE_UNTOUCHED, FILE_CREATED, FILE_MOVED_ASIDE };
-const int MAX_INSTALL_FILES = FILE_LIST_SIZE / 2;
 uint8_t FileFates[MAX_INSTALL_FILES];
 DWORD AsideAttributes[MAX_INSTALL_FILES];   // of each file moved aside, as it was
 
@@ -124,8 +125,8 @@ HWND FindRunningCopy(const char* windowClass)
     return 0;
 }
 
-// Calls visit with the path of each of the first count files of config in
-// folder; names that are not plain are left out (they are never written).
+}  // namespace
+
 void ForEachInstallPath(const ConfigRecord* config, const char* folder, int32_t count,
                         void (*visit)(int index, const char* path, void* context), void* context)
 {
@@ -137,8 +138,6 @@ void ForEachInstallPath(const ConfigRecord* config, const char* folder, int32_t 
     }
 }
 
-// Puts the copy moved aside from path back in its place, over whatever is
-// there, with attributes. Returns 1 when there was one and it is back.
 int PutBack(const char* path, DWORD attributes)
 {
     char aside[MOVED_ASIDE_PATH_SIZE];
@@ -151,8 +150,6 @@ int PutBack(const char* path, DWORD attributes)
     return 1;
 }
 
-// A copy left beside a file by an install that never ended is the file as
-// it was before: it goes back before anything is written.
 void RestoreLeftover(int, const char* path, void*)
 {
     char aside[MOVED_ASIDE_PATH_SIZE];
@@ -161,35 +158,64 @@ void RestoreLeftover(int, const char* path, void*)
     if (attributes != INVALID_FILE_ATTRIBUTES) PutBack(path, attributes & ~FILE_ATTRIBUTE_HIDDEN);
 }
 
-// Makes room for file index at path: an existing file is moved aside.
-// Returns 0 when it cannot be (in use, or an older copy is still beside
-// it): nothing may then be written over it.
+int MoveAside(const char* path, DWORD* attributes)
+{
+    char aside[MOVED_ASIDE_PATH_SIZE];
+    *attributes = GetFileAttributesA(path);
+    if (!BuildMovedAsidePath(aside, sizeof(aside), path) || !MoveFileA(path, aside)) return 0;
+    SetFileAttributesA(aside, *attributes | FILE_ATTRIBUTE_HIDDEN);
+    return 1;
+}
+
+void DeleteMovedAside(const char* path)
+{
+    char aside[MOVED_ASIDE_PATH_SIZE];
+    if (!BuildMovedAsidePath(aside, sizeof(aside), path)) return;
+    SetFileAttributesA(aside, FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(aside);
+}
+
+namespace {
+
+// Makes room for file index at path: an existing file is moved aside, or
+// left as it is when the manifest keeps it (ROOM_KEPT). Returns 0 when it
+// cannot be (a folder, in use, or an older copy is still beside it):
+// nothing may then be written over it.
+const int ROOM_KEPT = 2;
 int MakeRoom(int index, const char* path)
 {
     if (index >= MAX_INSTALL_FILES) return 0;
-    DWORD attributes = GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD attributes = GetFileAttributesA(path);
+    const int exists = attributes != INVALID_FILE_ATTRIBUTES;
+    switch (ChooseFileAction(&InstallSettings, index, exists, exists && (attributes & FILE_ATTRIBUTE_DIRECTORY))) {
+    case FILE_WRITE:
         FileFates[index] = FILE_CREATED;
         return 1;
-    }
-    char aside[MOVED_ASIDE_PATH_SIZE];
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) || !BuildMovedAsidePath(aside, sizeof(aside), path) ||
-        !MoveFileA(path, aside))
+    case FILE_KEEP:
+        return ROOM_KEPT;
+    case FILE_REPLACE:
+        if (!MoveAside(path, &AsideAttributes[index])) return 0;
+        FileFates[index] = FILE_MOVED_ASIDE;
+        return 1;
+    default:
         return 0;
-    SetFileAttributesA(aside, attributes | FILE_ATTRIBUTE_HIDDEN);
-    AsideAttributes[index] = attributes;
-    FileFates[index] = FILE_MOVED_ASIDE;
+    }
+}
+
+// A kept file moves the bar as far as its decoding would have.
+int KeepFile(int index)
+{
+    char entry[FILE_ENTRY_NAME_SIZE];
+    FormatFileEntryName(entry, index);
+    const DirRecord* record = ArchiveFindEntry(entry, FIND_ENTRIES);
+    if (record && record->Kind != ENTRY_STORED) InstallState.BytesWritten += record->UnpackedSize;
     return 1;
 }
 
 // Once the install is complete, the copies moved aside go.
 void DiscardMovedAside(int index, const char* path, void*)
 {
-    char aside[MOVED_ASIDE_PATH_SIZE];
-    if (FileFates[index] == FILE_MOVED_ASIDE && BuildMovedAsidePath(aside, sizeof(aside), path)) {
-        SetFileAttributesA(aside, FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(aside);
-    }
+    if (FileFates[index] == FILE_MOVED_ASIDE) DeleteMovedAside(path);
 }
 
 // The rollback of one file: deleted when the install created it, the
@@ -209,6 +235,7 @@ void UndoFile(int index, const char* path, void* dialog)
 DWORD InstallWorker(HWND dialog, const ConfigRecord* config)
 {
     ForEachInstallPath(config, InstallFolder, config->FileCount, RestoreLeftover, 0);
+    ReadEarlierInstall(config, &EarlierInstall);
     if (!CloseRunningInstances(config, dialog, 0)) {
         InstallState.ExitCode = EXIT_PROGRAM_RUNNING;
         return 2;
@@ -232,7 +259,10 @@ DWORD InstallWorker(HWND dialog, const ConfigRecord* config)
             SetDlgItemTextA(dialog, IDC_CURRENT_FILE, path);
             WrittenHook = ProgressHook;
             TickHook = PumpHook;
-            if (MakeRoom(i, path))
+            const int room = MakeRoom(i, path);
+            if (room == ROOM_KEPT)
+                written = KeepFile(i);
+            else if (room)
                 written = i == 0 ? WriteUninstaller(&DefaultArchiveReader, &DefaultArchiveWriter, path) : ExtractFile(i, path);
         }
         InstallState.FilesBegun++;
@@ -247,6 +277,12 @@ DWORD InstallWorker(HWND dialog, const ConfigRecord* config)
         InstallState.ExitCode = EXIT_CANCELLED;
         return 2;
     }
+    if (!WalkDroppedFiles(config, &EarlierInstall, DROPPED_SET_ASIDE, path)) {
+        InstallState.AbortFlag = 1;
+        ReportUnwritten(dialog, path);
+        return 2;
+    }
+    WalkDroppedFiles(config, &EarlierInstall, DROPPED_DELETE, path);
 
     InstallState.AbortFlag = 1;
     EnableWindow(GetDlgItem(dialog, IDCANCEL), FALSE);
@@ -422,5 +458,7 @@ void RemoveInstalledFiles(const ConfigRecord* config, const char* folder, int32_
 
 void RollBackInstall(const ConfigRecord* config, HWND dialog)
 {
+    char path[FILE_PATH_SIZE];
+    WalkDroppedFiles(config, &EarlierInstall, DROPPED_PUT_BACK, path);
     RemoveInstalledFiles(config, InstallFolder, InstallState.FilesBegun, UndoFile, dialog);
 }

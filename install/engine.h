@@ -56,6 +56,32 @@ void RunInstalledProgram(const ConfigRecord* config);
 void RemoveInstalledFiles(const ConfigRecord* config, const char* folder, int32_t count,
                           void (*remove)(int index, const char* path, void* context), void* context);
 
+// The most files an install handles (a name and its NUL each take at least
+// two bytes of the file list).
+const int MAX_INSTALL_FILES = FILE_LIST_SIZE / 2;
+
+// Calls visit with the path of each of the first count files of config in
+// folder; names that are not plain are left out (they are never written).
+void ForEachInstallPath(const ConfigRecord* config, const char* folder, int32_t count,
+                        void (*visit)(int index, const char* path, void* context), void* context);
+
+// Moves the file at path aside (MOVED_ASIDE_SUFFIX, hidden), keeping its
+// attributes as they were in *attributes. Returns 0 when it cannot be (in
+// use, or an older copy is still beside it).
+int MoveAside(const char* path, DWORD* attributes);
+
+// Puts the copy moved aside from path back in its place, over whatever is
+// there, with attributes. Returns 1 when there was one and it is back.
+int PutBack(const char* path, DWORD attributes);
+
+// Deletes the copy moved aside from path, once the install is complete.
+void DeleteMovedAside(const char* path);
+
+// A copy left beside a file by an install that never ended is the file as
+// it was before: it goes back before anything is written (a visit of
+// ForEachInstallPath).
+void RestoreLeftover(int index, const char* path, void* context);
+
 // Undoes what the worker did to the FilesBegun files, showing each in the
 // dialog's current-file text: a file it created is deleted, one it replaced
 // is put back from where it was moved aside, one it could not touch stays.

@@ -8,6 +8,7 @@
 #include "install/path_rules.h"
 #include "install/install_state.h"
 #include "install/silent.h"
+#include "install/upgrade.h"
 #include "install/wizard.h"
 #include "resources/resource.h"
 #include "setup/modes.h"
@@ -63,6 +64,7 @@ void InstallCreated(HWND window)
 {
     DetectPaletteDisplay(window);
     DefaultInstallFolder(&ConfigBlock);
+    ProposeEarlierFolder(&ConfigBlock);
 }
 
 void RunStep(HWND window, int step)

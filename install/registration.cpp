@@ -65,7 +65,7 @@ int WriteUninstallEntry(const ConfigRecord* config, const SettingsRecord* settin
     return SetMachineString(keyPath, "URLInfoAbout", settings->Url[0] ? settings->Url : PUBLISHER_URL);
 }
 
-int ReadUninstallCommand(const ConfigRecord* config, char* out, int size)
+int ReadUninstallValue(const ConfigRecord* config, const char* name, char* out, int size)
 {
     out[0] = 0;
     char keyPath[UNINSTALL_KEY_SIZE];
@@ -74,7 +74,7 @@ int ReadUninstallCommand(const ConfigRecord* config, char* out, int size)
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return 0;
     DWORD type = 0;
     DWORD length = size - 1;
-    LONG status = RegQueryValueExA(key, "UninstallString", 0, &type, (BYTE*)out, &length);
+    LONG status = RegQueryValueExA(key, name, 0, &type, (BYTE*)out, &length);
     RegCloseKey(key);
     if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) {
         out[0] = 0;

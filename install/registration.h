@@ -18,9 +18,10 @@
 int WriteUninstallEntry(const ConfigRecord* config, const SettingsRecord* settings, const char* folder,
                         DWORD estimatedKilobytes);
 
-// Reads the "UninstallString" of config's product into out (size chars).
-// Returns 1 when the value exists (out is empty when it is too long to be
-// read), 0 when there is none.
-int ReadUninstallCommand(const ConfigRecord* config, char* out, int size);
+// Reads the text value name ("UninstallString", "InstallLocation") of
+// config's product's entry into out (size chars). Returns 1 when the value
+// exists (out is empty when it is too long to be read), 0 when there is
+// none (out empty).
+int ReadUninstallValue(const ConfigRecord* config, const char* name, char* out, int size);
 
 #endif

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "install/path_rules.h"
+#include "text/text.h"
 
 namespace {
 
@@ -94,4 +95,34 @@ int CreateShortcut(const ConfigRecord* config, const char* target, const Shortcu
         result = SUCCEEDED(CreateShellLink(target, path, plan->name, arguments, plan->iconIndex)) ? 1 : 0;
     }
     return result;
+}
+
+void DeleteFileShortcuts(const ConfigRecord* config, int index, const char* name, int allUsers)
+{
+    char productName[sizeof(config->ProductName) + 1];
+    CopyText(productName, sizeof(productName), config->ProductName);
+    char uninstallFormat[sizeof(config->UninstallShortcutFormat) + 1];
+    CopyText(uninstallFormat, sizeof(uninstallFormat), config->UninstallShortcutFormat);
+    // Only a value of exactly 1 takes the Desktop shortcut away.
+    ShortcutPlan plan[MAX_FILE_SHORTCUTS];
+    const int count = PlanFileShortcuts(plan, index, name, productName, uninstallFormat, config->DesktopShortcut == 1,
+                                        config->StartupArguments[0] != '|');
+    for (int k = 0; k < count; k++) {
+        char base[SHELL_FOLDER_SIZE];
+        char path[SHORTCUT_PATH_SIZE];
+        int folderEnd, subFolderEnd;
+        if (ReadShellFolder(plan[k].place, allUsers, base) <= 0 ||
+            !BuildShortcutPath(path, sizeof(path), base, plan[k].place, config->FolderName, config->SubFolderName,
+                               plan[k].name, &folderEnd, &subFolderEnd))
+            continue;
+        DeleteFileA(path);
+        if (subFolderEnd) {
+            path[subFolderEnd] = 0;
+            RemoveDirectoryA(path);
+        }
+        if (folderEnd) {
+            path[folderEnd] = 0;
+            RemoveDirectoryA(path);
+        }
+    }
 }

@@ -20,4 +20,9 @@ int ReadShellFolder(int place, int allUsers, char* base);
 int CreateShortcut(const ConfigRecord* config, const char* target, const ShortcutPlan* plan, const char* arguments,
                    int allUsers);
 
+// Deletes the shortcuts file index of config (named name) got, found by the
+// rules that made them (with allUsers in the machine's common folders), and
+// config's Start-menu folders once they are empty.
+void DeleteFileShortcuts(const ConfigRecord* config, int index, const char* name, int allUsers);
+
 #endif

@@ -6,6 +6,7 @@
 #include "install/engine.h"
 #include "install/install_state.h"
 #include "install/path_rules.h"
+#include "install/upgrade.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ int ChooseFolder(const ConfigRecord* config, const CommandLineOptions* options)
         if (!GivenInstallFolder(InstallFolder, sizeof(InstallFolder), options->Folder)) return 0;
     } else {
         DefaultInstallFolder(config);
+        ProposeEarlierFolder(config);
     }
     return InstallFolderFits(InstallFolder, config) && CreateFolderPath(InstallFolder);
 }

@@ -87,8 +87,8 @@ int IsRegisteredUninstaller(HWND window)
 {
     char command[INSTALL_FOLDER_SIZE];
     char own[FILE_PATH_SIZE];
-    if (!ReadUninstallCommand(&ConfigBlock, command, sizeof(command)) || !OwnProgramPath(own, sizeof(own)) ||
-        CommandStartsProgram(command, own))
+    if (!ReadUninstallValue(&ConfigBlock, "UninstallString", command, sizeof(command)) ||
+        !OwnProgramPath(own, sizeof(own)) || CommandStartsProgram(command, own))
         return 1;
     InstallState.ExitCode = EXIT_REFUSED;
     if (InstallState.Silent) return 0;

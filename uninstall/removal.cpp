@@ -21,28 +21,6 @@ void LocateInstallFolder()
     lstrcpyA(InstallFolder, own);
 }
 
-// Deletes the shortcut plan says (and, for Programs, config's Start-menu
-// folders once they are empty).
-void DeleteShortcut(const ConfigRecord* config, const ShortcutPlan* plan)
-{
-    char base[SHELL_FOLDER_SIZE];
-    char path[SHORTCUT_PATH_SIZE];
-    int folderEnd, subFolderEnd;
-    if (ReadShellFolder(plan->place, InstallSettings.AllUsersShortcuts, base) <= 0 ||
-        !BuildShortcutPath(path, sizeof(path), base, plan->place, config->FolderName, config->SubFolderName,
-                           plan->name, &folderEnd, &subFolderEnd))
-        return;
-    DeleteFileA(path);
-    if (subFolderEnd) {
-        path[subFolderEnd] = 0;
-        RemoveDirectoryA(path);
-    }
-    if (folderEnd) {
-        path[folderEnd] = 0;
-        RemoveDirectoryA(path);
-    }
-}
-
 // An installed file goes with the side files a help viewer made beside it
 // and with a copy an install that never ended left moved aside.
 void RemoveInstalledFile(int, const char* path, void*)
@@ -74,23 +52,16 @@ int RemoveInstallation(const ConfigRecord* config, HWND owner)
     LocateInstallFolder();
     if (!CloseRunningInstances(config, owner, 1)) return 0;
 
-    char productName[sizeof(config->ProductName) + 1];
-    CopyText(productName, sizeof(productName), config->ProductName);
-    char uninstallFormat[sizeof(config->UninstallShortcutFormat) + 1];
-    CopyText(uninstallFormat, sizeof(uninstallFormat), config->UninstallShortcutFormat);
-
     if (InstallFolder[0]) RemoveInstalledFiles(config, InstallFolder, config->FileCount, RemoveInstalledFile, 0);
 
     for (int32_t i = 0; i < config->FileCount; i++) {
         const char* name = FileListName(config, i);
         if (!name) break;
-        // Only a value of exactly 1 takes the Desktop shortcut away.
-        ShortcutPlan plan[MAX_FILE_SHORTCUTS];
-        int count = PlanFileShortcuts(plan, i, name, productName, uninstallFormat, config->DesktopShortcut == 1,
-                                      config->StartupArguments[0] != '|');
-        for (int k = 0; k < count; k++) DeleteShortcut(config, &plan[k]);
+        DeleteFileShortcuts(config, i, name, InstallSettings.AllUsersShortcuts);
     }
 
+    char productName[sizeof(config->ProductName) + 1];
+    CopyText(productName, sizeof(productName), config->ProductName);
     char keyPath[UNINSTALL_KEY_SIZE];
     if (BuildUninstallKey(keyPath, sizeof(keyPath), productName)) RegDeleteKeyA(HKEY_LOCAL_MACHINE, keyPath);
     return 1;

@@ -76,6 +76,10 @@ e2e_make_setups() {
         e2e_build_setup soundings "$E2E_HERE/manifests/soundings.toml" "$SETUPS/data" "$STUB_DIR/examples/demo" &&
         e2e_build_setup chartroom "$E2E_HERE/manifests/chartroom.toml" "$STUB_DIR/examples/demo" &&
         e2e_build_setup quaymaster "$E2E_HERE/manifests/quaymaster.toml" "$E2E_SOURCE/examples/demo" \
+            "$STUB_DIR/examples/demo" &&
+        e2e_build_setup driftline-1.2 "$E2E_HERE/manifests/driftline-1.2.toml" "$E2E_SOURCE/examples/demo" \
+            "$STUB_DIR/examples/demo" &&
+        e2e_build_setup driftline-1.3 "$E2E_HERE/manifests/driftline-1.3.toml" "$E2E_SOURCE/examples/demo" \
             "$STUB_DIR/examples/demo"
 }
 
@@ -1366,6 +1370,146 @@ EOF
     expect remove.exit 0
     expect_tree_unchanged before after
     expect_unregistered removed
+    e2e_finish
+}
+
+# A copy of the demo that asks to save its work keeps running: a silent
+# install cannot ask anyone, so it ends with code 4 and writes nothing over
+# the running program.
+scenario_install_silent_running() {
+    e2e_begin install_silent_running
+    e2e_load_product demo
+    cp "$STUB_DIR/e2e_unsaved.exe" "$RUN/" || e2e_fail "no e2e_unsaved.exe in $STUB_DIR"
+    local script
+    script=$(e2e_script unsaved <<EOF
+mkdir "\${FOLDER}"
+copy Z:\\e2e_unsaved.exe "\${FOLDER}\\\${MAIN}"
+spawn app "\${FOLDER}\\\${MAIN}" "\${FOLDER}"
+wait_class \${CLASS}
+start Z:\\setup.exe Z:\\ /S
+wait_exit install.exit
+running app app.running
+$(drv_probe after)
+EOF
+)
+    e2e_drive "$script"
+    expect install.exit 4
+    expect install.exit.seen ""
+    expect install.exit.windows 0
+    expect app.running 1
+    expect_same "$FOLDER\\${NAMES[1]}" "$RUN/e2e_unsaved.exe"
+    local leftovers
+    leftovers=$(cd "$(e2e_unix "$FOLDER")" && ls -A)
+    [ "$leftovers" = "${NAMES[1]}" ] || e2e_fail "the install folder should hold only the running program: $leftovers"
+    expect_unregistered after
+    e2e_finish
+}
+
+# ---------------------------------------------------------------------------
+# Upgrades: Driftline 1.2 installed silently into a folder of the
+# administrator's choice, its settings file edited by the user; then 1.3,
+# which drops the program Tidechart.exe (with its shortcuts) and
+# Samples\Saltmere.tide, and keeps Driftline.ini.
+
+UPGRADE_FOLDER='C:\Apps\Driftline'
+UPGRADE_EDIT="the user's own settings"
+
+# Copies the earlier version's setup program into the run directory (Z:)
+# as old.exe, then loads the new version. C:\Apps is the administrator's,
+# there before and after.
+e2e_upgrade_products() {
+    e2e_load_product driftline-1.2
+    cp "$SETUP_EXE" "$RUN/old.exe"
+    e2e_load_product driftline-1.3
+    FOLDER=$UPGRADE_FOLDER
+    mkdir -p "$(dirname "$(e2e_unix "$FOLDER")")"
+}
+
+# The earlier version installed with /S into its folder, and the edit.
+drv_earlier_version() {
+    cat <<EOF
+start Z:\\old.exe Z:\\ "/S /D=\${FOLDER}"
+wait_exit old.exit
+write "\${FOLDER}\\${NAMES[6]}" "$UPGRADE_EDIT"
+EOF
+}
+
+# The shortcuts 1.2 gives its second program.
+drv_tidechart_links() {
+    cat <<EOF
+link "\${Programs}\\\${MENU}\\Tidechart.lnk" $1.link.tidechart
+link "\${Desktop}\\Tidechart.lnk" $1.link.tidechart_desktop
+EOF
+}
+
+# The uninstaller in place is the one of the product loaded.
+expect_uninstaller_of_version() {
+    cmp -s -n "$(stat -c %s "$SETUP_MAIN")" "$(e2e_unix "$FOLDER\\${NAMES[0]}")" "$SETUP_MAIN" ||
+        e2e_fail "the uninstaller is not the one of ${CFG[product_version]}"
+}
+
+# The wizard proposes the earlier folder, installs 1.3 over 1.2 and removes
+# what 1.2 had that 1.3 does not ship; the uninstaller then leaves nothing.
+scenario_install_upgrade() {
+    e2e_begin install_upgrade
+    e2e_upgrade_products
+    e2e_snapshot before
+    local script
+    script=$(e2e_script upgrade <<EOF
+$(drv_earlier_version)
+exists "\${FOLDER}\\Samples\\Saltmere.tide" old.saltmere
+$(drv_tidechart_links old)
+$(drv_install clear)
+$(drv_probe after)
+$(drv_tidechart_links after)
+EOF
+)
+    e2e_drive "$script"
+    expect old.exit 0
+    expect old.saltmere 1
+    expect_link old.link.tidechart "$FOLDER\\Tidechart.exe" "" default
+    expect_link old.link.tidechart_desktop "$FOLDER\\Tidechart.exe" "" default
+    expect after.link.tidechart.present 0
+    expect after.link.tidechart_desktop.present 0
+    expect_welcome
+    expect_finished
+    # Every file of 1.3 in place, the settings file as the user left it,
+    # nothing moved aside left, and the entry names 1.3.
+    expect_earlier_install 6 "$UPGRADE_EDIT"
+    expect_uninstaller_of_version
+    expect_absent "$FOLDER\\Tidechart.exe"
+    expect_absent "$FOLDER\\Samples"
+    expect_earlier_removal
+    e2e_finish
+}
+
+# A silent upgrade (no /D=: the earlier folder is proposed) that cannot move
+# aside a dropped file held open by another program rolls back: 1.2 stays
+# whole, the dropped file already moved aside included, and uninstalls.
+scenario_install_upgrade_rollback() {
+    e2e_begin install_upgrade_rollback
+    e2e_upgrade_products
+    e2e_snapshot before
+    local script
+    script=$(e2e_script upgrade <<EOF
+$(drv_earlier_version)
+lock "\${FOLDER}\\Samples\\Saltmere.tide" held
+start Z:\\setup.exe Z:\\ /S
+wait_exit install.exit
+unlock held
+$(drv_probe after)
+EOF
+)
+    e2e_drive "$script"
+    expect old.exit 0
+    expect_clean_exit install.exit 5
+    expect install.exit.windows 0
+    expect_absent "C:\\Program Files\\Driftline"
+    e2e_load_product driftline-1.2
+    FOLDER=$UPGRADE_FOLDER
+    expect_earlier_install 6 "$UPGRADE_EDIT"
+    expect_uninstaller_of_version
+    expect_earlier_removal
     e2e_finish
 }
 
