@@ -414,7 +414,9 @@ expect_add_remove_values() {
     # What the installed files take, in kilobytes rounded up: the files
     # unpacked, and the uninstaller made of MAIN, the images and the
     # settings with a trailer record each.
-    bytes=$("$MKSETUP" list "$SETUP_EXE" | awk 'NR > 1 { t += $1 ~ /^File/ ? $6 : $5 + 40 } END { print t }')
+    # The integrity entry counts only its record (its hex value may begin
+    # with digits, which awk would take for a size).
+    bytes=$("$MKSETUP" list "$SETUP_EXE" | awk 'NR > 1 { t += $2 == "value" ? 40 : $1 ~ /^File/ ? $6 : $5 + 40 } END { print t }')
     # A whole (signed) uninstaller in MAIN, with its own archive, is written as it is.
     if "$MKSETUP" list "$SETUP_MAIN" >/dev/null 2>&1; then
         bytes=$("$MKSETUP" list "$SETUP_EXE" | awk 'NR > 1 { t += $1 ~ /^File/ ? $6 : $1 == "MAIN" ? $5 : 0 } END { print t }')
