@@ -6,7 +6,8 @@ int IsWholeUninstaller(const uint8_t* head, int32_t length, uint32_t size)
 {
     ArchiveImageLayout layout;
     ArchiveReadImageLayout(head, length, &layout);
-    return layout.checkSumAt >= 0 && ArchiveEndOf(&layout, size) >= layout.imageEnd + DIR_RECORD_SIZE;
+    uint32_t end = ArchiveEndOf(&layout, size);
+    return layout.checkSumAt >= 0 && end > layout.imageEnd && end - layout.imageEnd >= (uint32_t)DIR_RECORD_SIZE;
 }
 
 int StoresWholeUninstaller(ArchiveReader* reader, uint8_t* scratch)

@@ -44,6 +44,10 @@ TEST(UninstallerRules, AWholeUninstallerGoesOnPastItsImage)
     ASSERT_EQ(bare.size(), IMAGE_END);
     Bytes notPe = Appended(bare, 400);
     notPe[0] = 'X';
+    // A section whose raw data ends 16 bytes below 4 GiB (0x400 + 0xFFFFFBF0).
+    Bytes farSection = Appended(bare, 400);
+    const uint8_t rawSize[] = {0xF0, 0xFB, 0xFF, 0xFF};
+    std::copy(std::begin(rawSize), std::end(rawSize), farSection.begin() + 0x98 + 224 + 16);
     struct Case {
         const char* what;
         Bytes file;
@@ -56,6 +60,7 @@ TEST(UninstallerRules, AWholeUninstallerGoesOnPastItsImage)
         {"a signed uninstaller", Signed(Appended(bare, 400), 1464), 1},
         {"a table that does not end the file is data", Appended(Signed(bare, 16), 40), 1},
         {"not a PE image", notPe, 0},
+        {"a section that ends near 4 GiB", farSection, 0},
         {"cut inside its image", Bytes(bare.begin(), bare.begin() + 0x1000), 0},
     };
     for (const Case& c : cases) EXPECT_EQ(Whole(c.file), c.whole) << c.what;
