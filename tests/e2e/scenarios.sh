@@ -880,6 +880,28 @@ EOF
     e2e_finish
 }
 
+# A copy of the program that asks to save its work, installed by hand and
+# running (the driver's helper "app").
+drv_unsaved_copy() {
+    cat <<'EOF'
+mkdir "${FOLDER}"
+copy Z:\e2e_unsaved.exe "${FOLDER}\${MAIN}"
+spawn app "${FOLDER}\${MAIN}" "${FOLDER}"
+wait_class ${CLASS}
+EOF
+}
+
+# The install stopped before writing anything over the running copy: it is
+# all the install folder holds, and nothing is registered.
+expect_nothing_over_running() {
+    expect app.running 1
+    expect_same "$FOLDER\\${NAMES[1]}" "$RUN/e2e_unsaved.exe"
+    local leftovers
+    leftovers=$(cd "$(e2e_unix "$FOLDER")" && ls -A)
+    [ "$leftovers" = "${NAMES[1]}" ] || e2e_fail "the install folder should hold only the running program: $leftovers"
+    expect_unregistered after
+}
+
 # A running copy with unsaved work, asked to close, asks its user to save
 # and stays: the setup names it and lets the user close it (Retry) or stop
 # (Cancel); nothing is written over the running program.
@@ -889,10 +911,7 @@ scenario_install_running_unsaved() {
     cp "$STUB_DIR/e2e_unsaved.exe" "$RUN/" || e2e_fail "no e2e_unsaved.exe in $STUB_DIR"
     local script
     script=$(e2e_script unsaved <<EOF
-mkdir "\${FOLDER}"
-copy Z:\\e2e_unsaved.exe "\${FOLDER}\\\${MAIN}"
-spawn app "\${FOLDER}\\\${MAIN}" "\${FOLDER}"
-wait_class \${CLASS}
+$(drv_unsaved_copy)
 $(drv_start)
 $(drv_begin)
 msgbox
@@ -910,13 +929,8 @@ EOF
     expect question.caption "Install"
     expect question.owner "Installing"
     expect question.text "$PRODUCT is still running (\"Tide table (unsaved)\"). Please close it, then click Retry.\\n\\nCancel stops the setup; nothing is written over the running program."
-    expect app.running 1
     expect_clean_exit exit 4
-    expect_same "$FOLDER\\${NAMES[1]}" "$RUN/e2e_unsaved.exe"
-    local leftovers
-    leftovers=$(cd "$(e2e_unix "$FOLDER")" && ls -A)
-    [ "$leftovers" = "${NAMES[1]}" ] || e2e_fail "the install folder should hold only the running program: $leftovers"
-    expect_unregistered after
+    expect_nothing_over_running
     e2e_finish
 }
 
@@ -1384,10 +1398,7 @@ scenario_install_silent_running() {
     cp "$STUB_DIR/e2e_unsaved.exe" "$RUN/" || e2e_fail "no e2e_unsaved.exe in $STUB_DIR"
     local script
     script=$(e2e_script unsaved <<EOF
-mkdir "\${FOLDER}"
-copy Z:\\e2e_unsaved.exe "\${FOLDER}\\\${MAIN}"
-spawn app "\${FOLDER}\\\${MAIN}" "\${FOLDER}"
-wait_class \${CLASS}
+$(drv_unsaved_copy)
 start Z:\\setup.exe Z:\\ /S
 wait_exit install.exit
 running app app.running
@@ -1398,12 +1409,7 @@ EOF
     expect install.exit 4
     expect install.exit.seen ""
     expect install.exit.windows 0
-    expect app.running 1
-    expect_same "$FOLDER\\${NAMES[1]}" "$RUN/e2e_unsaved.exe"
-    local leftovers
-    leftovers=$(cd "$(e2e_unix "$FOLDER")" && ls -A)
-    [ "$leftovers" = "${NAMES[1]}" ] || e2e_fail "the install folder should hold only the running program: $leftovers"
-    expect_unregistered after
+    expect_nothing_over_running
     e2e_finish
 }
 

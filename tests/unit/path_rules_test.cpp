@@ -7,21 +7,9 @@
 #include <vector>
 
 #include "install/path_rules.h"
+#include "test_support.h"
 
 namespace {
-
-ConfigRecord BlockWithFiles(const std::vector<std::string>& names)
-{
-    ConfigRecord block;
-    memset(&block, 0, sizeof(block));
-    size_t at = 0;
-    for (const std::string& name : names) {
-        memcpy(block.FileList + at, name.c_str(), name.size() + 1);
-        at += name.size() + 1;
-    }
-    block.FileCount = (int32_t)names.size();
-    return block;
-}
 
 // A buffer with a guard area behind the part the function may use, so a
 // write past size shows.

@@ -135,3 +135,16 @@ Bytes PeFront()
     put(section + 20, 0x400, 4);
     return front;
 }
+
+ConfigRecord BlockWithFiles(const std::vector<std::string>& names)
+{
+    ConfigRecord block;
+    std::memset(&block, 0, sizeof(block));
+    size_t at = 0;
+    for (const std::string& name : names) {
+        std::memcpy(block.FileList + at, name.c_str(), name.size() + 1);
+        at += name.size() + 1;
+    }
+    block.FileCount = (int32_t)names.size();
+    return block;
+}

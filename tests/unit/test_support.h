@@ -33,6 +33,9 @@ std::string VectorPath(const std::string& name);
 // The known-answer configuration block, still enciphered.
 ConfigRecord VectorConfigBlock();
 
+// A cleared block whose FileList holds names, FileCount their number.
+ConfigRecord BlockWithFiles(const std::vector<std::string>& names);
+
 Bytes FromHex(const std::string& hex);
 std::string ToHex(const Bytes& data);
 

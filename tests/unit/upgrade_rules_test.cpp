@@ -10,19 +10,6 @@
 
 namespace {
 
-ConfigRecord BlockWithFiles(const std::vector<std::string>& names)
-{
-    ConfigRecord block;
-    memset(&block, 0, sizeof(block));
-    size_t at = 0;
-    for (const std::string& name : names) {
-        memcpy(block.FileList + at, name.c_str(), name.size() + 1);
-        at += name.size() + 1;
-    }
-    block.FileCount = (int32_t)names.size();
-    return block;
-}
-
 // Ten files in the install folder, then Samples from index 10 on.
 std::vector<std::string> Product(std::vector<std::string> samples)
 {
