@@ -5,6 +5,7 @@
 #include "install/registration.h"
 #include "install/shortcuts.h"
 #include "install/upgrade_rules.h"
+#include "text/text.h"
 
 UpgradeRecord EarlierInstall;
 
@@ -20,10 +21,12 @@ void ReadEarlierInstall(const ConfigRecord* config, UpgradeRecord* upgrade)
 {
     char command[UNINSTALL_COMMAND_SIZE], program[FILE_PATH_SIZE], folder[INSTALL_FOLDER_SIZE];
     ConfigRecord* earlier = &upgrade->Earlier;
-    // The earlier uninstaller's files lie in its own folder.
+    // The earlier uninstaller's files lie in its own folder; one of another
+    // product (a hand-edited entry) names none of ours.
     if (!ReadUninstallValue(config, "UninstallString", command, sizeof(command)) ||
         !EarlierInstallFolder(folder, sizeof(folder), "", command) || lstrcmpiA(folder, InstallFolder) ||
-        !CommandProgram(program, sizeof(program), command) || !ReadProgramConfig(program, earlier)) {
+        !CommandProgram(program, sizeof(program), command) || !ReadProgramConfig(program, earlier) ||
+        !EqualNoCase(earlier->ProductName, config->ProductName)) {
         earlier->FileCount = 0;
         return;
     }

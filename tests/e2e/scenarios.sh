@@ -1493,14 +1493,20 @@ EOF
 
 # A silent upgrade (no /D=: the earlier folder is proposed) that cannot move
 # aside a dropped file held open by another program rolls back: 1.2 stays
-# whole, the dropped file already moved aside included, and uninstalls.
+# whole, the dropped file already moved aside included, and uninstalls. An
+# earlier attempt that crashed had left the dropped program moved aside: it
+# is put back before anything is written.
 scenario_install_upgrade_rollback() {
     e2e_begin install_upgrade_rollback
     e2e_upgrade_products
     e2e_snapshot before
+    e2e_drive "$(e2e_script earlier < <(drv_earlier_version))"
+    expect old.exit 0
+    local program
+    program=$(e2e_unix "$FOLDER\\Tidechart.exe")
+    mv "$program" "$program.~pm" || e2e_fail "no $program to move aside"
     local script
     script=$(e2e_script upgrade <<EOF
-$(drv_earlier_version)
 lock "\${FOLDER}\\Samples\\Saltmere.tide" held
 start Z:\\setup.exe Z:\\ /S
 wait_exit install.exit
@@ -1509,7 +1515,6 @@ $(drv_probe after)
 EOF
 )
     e2e_drive "$script"
-    expect old.exit 0
     expect_clean_exit install.exit 5
     expect install.exit.windows 0
     expect_absent "C:\\Program Files\\Driftline"
