@@ -1,9 +1,11 @@
 // The configuration block: the decode of any head, and walks of FileList
-// whatever FileCount and the names say. The same bytes are read as a
-// settings entry, the configuration's extension.
+// whatever FileCount and the names say; the search for a head in a program
+// and the upgrade's rule of dropped files over what it finds. The same
+// bytes are read as a settings entry, the configuration's extension.
 #include <stdlib.h>
 #include <string.h>
 
+#include "install/upgrade_rules.h"
 #include "setup/config_block.h"
 #include "setup/settings_entry.h"
 #include "text/text.h"
@@ -42,6 +44,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (strnlen(block.ProgressCaptionFormat, sizeof(block.ProgressCaptionFormat)) >= sizeof(block.ProgressCaptionFormat))
             abort();
     }
+
+    // A head found is one; a version never drops a file it ships itself.
+    const int32_t at = FindConfigHead(data, size > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)size);
+    if (at >= 0) {
+        uint32_t marker;
+        int32_t length;
+        memcpy(&marker, data + at, 4);
+        memcpy(&length, data + at + 4, 4);
+        if (marker != CONFIG_MARKER || length != CONFIG_BODY_LENGTH) abort();
+    }
+    for (int32_t i = 0; i < block.FileCount && i < SETTINGS_MAX_FILES; i++)
+        if (IsDroppedFile(&block, i, &block)) abort();
 
     const char* const first = block.FileList;
     const char* const end = block.FileList + FILE_LIST_SIZE;
