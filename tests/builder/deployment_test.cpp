@@ -22,13 +22,14 @@ const uint32_t RT_MANIFEST = 24;
 // extra tables; builds it and returns the run.
 struct SmallProduct {
     ScratchDir dir;
+    std::string name = "Quill";
 
     CommandRun Build(const std::string& product, const std::string& extra = "",
                      const std::string& fileKeys = "")
     {
         WriteFileBytes(dir.Path("main.bin"), Bytes{'M', 'Z', 1, 2, 3});
         WriteFileBytes(dir.Path("notes.txt"), Bytes{'h', 'i'});
-        const std::string toml = "[product]\nname = \"Quill\"\n" + product + "\n" + extra +
+        const std::string toml = "[product]\nname = \"" + name + "\"\n" + product + "\n" + extra +
                                  "\n[[files]]\nname = \"Uninst.exe\"\n[[files]]\nname = \"Quill.exe\"\n"
                                  "source = \"main.bin\"\n[[files]]\nname = \"Notes.txt\"\nsource = \"notes.txt\"\n" +
                                  fileKeys;
@@ -125,6 +126,7 @@ TEST(Deployment, VersionInformationOfSetupAndUninstaller)
 TEST(Deployment, TheLongestTextsFitTheRoomTheStubReserves)
 {
     SmallProduct product;
+    product.name = std::string(31, 'N');
     const std::string publisher(127, 'P'), copyright(127, 'C');
     const CommandRun run =
         product.Build("version = \"1.2.3.4\"\npublisher = \"" + publisher + "\"\ncopyright = \"" + copyright + "\"");
@@ -132,6 +134,9 @@ TEST(Deployment, TheLongestTextsFitTheRoomTheStubReserves)
     VersionResource version = VersionOf(product.Main());
     EXPECT_EQ(version.strings["CompanyName"], publisher);
     EXPECT_EQ(version.strings["LegalCopyright"], copyright);
+    EXPECT_EQ(version.strings["FileDescription"], product.name + " Uninstall");
+    EXPECT_EQ(version.strings["ProductName"], product.name);
+    EXPECT_EQ(version.strings["ProductVersion"], "1.2.3.4");
 }
 
 TEST(Deployment, NumericVersionTakesUpToFourLeadingNumbers)
