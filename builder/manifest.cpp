@@ -9,6 +9,7 @@
 
 #include "archive/archive.h"
 #include "builder/commands.h"
+#include "builder/stub_resources.h"
 #include "install/path_rules.h"
 #include "setup/entry_names.h"
 #include "text/text.h"
@@ -241,7 +242,10 @@ std::string ReadProduct(const Table& product, ConfigRecord& c)
     if (!product.Get("name")) product.Fail("name", "missing; every product needs a name");
     const std::string name = product.Text("name", "", c.ProductName, sizeof c.ProductName);
     product.CheckPlainName("name", name);  // it names shortcuts and the uninstall key
-    product.Text("version", "1.0", c.ProductVersion, sizeof c.ProductVersion);
+    const std::string version = product.Text("version", "1.0", c.ProductVersion, sizeof c.ProductVersion);
+    uint16_t numbers[4];
+    if (!NumericVersion(version, numbers))
+        product.Fail("version", "\"" + version + "\": a part is larger than 65535, the most a Windows version holds");
     const std::string folder = product.Text("folder", name, c.FolderName, sizeof c.FolderName);
     product.CheckPlainName("folder", folder);
     const std::string subfolder = product.Text("subfolder", "", c.SubFolderName, sizeof c.SubFolderName);

@@ -129,15 +129,14 @@ void WriteResource(std::vector<uint8_t>& image, const ResourceSlot& slot, const 
     for (int k = 0; k < 4; ++k) image[slot.dataEntry + 4 + k] = uint8_t(size >> (8 * k));
 }
 
-void NumericVersion(const std::string& text, uint16_t parts[4])
+bool NumericVersion(const std::string& text, uint16_t parts[4])
 {
     size_t at = 0;
     for (int i = 0; i < 4; ++i) {
         uint32_t value = 0;
         for (; at < text.size() && isdigit((unsigned char)text[at]); ++at) {
             value = value * 10 + uint32_t(text[at] - '0');
-            if (value > 65535)
-                Refuse("product.version \"" + text + "\": a part is larger than 65535, the most a Windows version holds");
+            if (value > 65535) return false;
         }
         parts[i] = uint16_t(value);
         at = text.find('.', at);
@@ -147,6 +146,7 @@ void NumericVersion(const std::string& text, uint16_t parts[4])
         }
         ++at;
     }
+    return true;
 }
 
 namespace {
@@ -201,7 +201,8 @@ std::vector<uint8_t> VersionNode(const std::string& key, uint32_t type, const st
 std::vector<uint8_t> VersionInfoBlock(const VersionStrings& strings)
 {
     uint16_t v[4];
-    NumericVersion(strings.version, v);
+    // The manifest reader refuses such a version first, with its position.
+    if (!NumericVersion(strings.version, v)) Refuse("version \"" + strings.version + "\" has a part above 65535");
     std::vector<uint8_t> fixed;
     Put32(fixed, 0xFEEF04BD);                 // signature
     Put32(fixed, 0x00010000);                 // structure version

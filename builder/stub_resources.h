@@ -45,8 +45,9 @@ struct VersionStrings {
 
 // The numeric form of a version text: up to four leading numbers separated
 // by dots, each the digits a part starts with ("2b" is 2); missing parts
-// and parts that start with no digit are 0. Refuses a number above 65535.
-void NumericVersion(const std::string& text, uint16_t parts[4]);
+// and parts that start with no digit are 0. False when a number is above
+// 65535, which no Windows version holds.
+bool NumericVersion(const std::string& text, uint16_t parts[4]);
 
 // The VS_VERSIONINFO block of strings (US English, Unicode).
 std::vector<uint8_t> VersionInfoBlock(const VersionStrings& strings);

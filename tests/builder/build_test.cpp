@@ -371,6 +371,7 @@ TEST(MksetupBuild, BadManifestsAreRefusedWithTheirOwnMessageAndNoOutput)
         {"product name too long", "name = \"" + std::string(32, 'x') + "\"\n", "", "",
          "2:8: product.name", "32 characters; at most 31 fit"},
         {"version too long", "version = \"1.0.0.123\"\n", "", "", "3:11: product.version", "9 characters; at most 7 fit"},
+        {"version number too large", "version = \"1.65536\"\n", "", "", "3:11: product.version", "larger than 65535"},
         {"window class too long", "window_class = \"" + std::string(40, 'w') + "\"\n", "", "",
          "3:16: product.window_class", "40 characters; at most 31 fit"},
         {"window class of the system", "window_class = \"#32770\"\n", "", "", "3:16: product.window_class",
