@@ -25,6 +25,9 @@ add_link_options(${PINEMARSH_WIN_SIZE_FLAGS} -static -static-libgcc -static-libs
     -Wl,--no-insert-timestamp)
 
 add_library(pinemarsh_core STATIC ${PINEMARSH_CORE_SOURCES} platform/file_win32.cpp)
+# The decoder is where an install spends its time: it is built for speed,
+# which costs the stub 1.5 KB.
+set_source_files_properties(lzhuf/decode.cpp PROPERTIES COMPILE_OPTIONS -O2)
 target_include_directories(pinemarsh_core PUBLIC ${CMAKE_SOURCE_DIR})
 
 foreach(dir setup examples/demo tests/e2e bench)
