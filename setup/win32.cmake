@@ -16,6 +16,10 @@ target_link_libraries(pinemarsh-stub PRIVATE pinemarsh_core shell32 ole32 uuid a
 # Our own entry (setup/entry.cpp) in place of the C runtime's start-up code,
 # and no relocations: the exe always loads at its preferred base.
 target_link_options(pinemarsh-stub PRIVATE -nostartfiles -Wl,-e,_WinMainCRTStartup -Wl,--disable-reloc-section)
+# Fewer sections, so less padding in the file.
+set(PINEMARSH_STUB_LAYOUT ${CMAKE_SOURCE_DIR}/cmake/stub-layout.ld)
+target_link_options(pinemarsh-stub PRIVATE -Wl,-T,${PINEMARSH_STUB_LAYOUT})
+set_target_properties(pinemarsh-stub PROPERTIES LINK_DEPENDS ${PINEMARSH_STUB_LAYOUT})
 
 # The artwork is drawn by the host build (resources/make_resource_art).
 set(PINEMARSH_ART_DIR ${PINEMARSH_HOST_DIR}/resources)
