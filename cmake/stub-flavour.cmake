@@ -10,11 +10,13 @@ set(PINEMARSH_WIN_FLAGS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-t
     -ffunction-sections -Wall -Wextra)
 # Size flags, each measured on the stub: link-time optimisation (3.2 KB of
 # code), no frame pointer (MinGW's GCC keeps one by default, 1 KB), no
-# inlining of functions called once (it grows the stub here) and the 4-byte
-# stack alignment that is all 32-bit Windows promises. Given again at the
-# link, where the code is generated.
+# inlining of functions called once (it grows the stub here), the 4-byte
+# stack alignment that is all 32-bit Windows promises, and static data
+# aligned as the ABI asks, not to 32 bytes (230 bytes of padding; the
+# decoder was no slower). Given again at the link, where the code is
+# generated.
 set(PINEMARSH_WIN_SIZE_FLAGS -flto -fomit-frame-pointer -fno-inline-functions-called-once
-    -mpreferred-stack-boundary=2)
+    -mpreferred-stack-boundary=2 -malign-data=abi)
 add_compile_options(${PINEMARSH_WIN_FLAGS} ${PINEMARSH_WIN_SIZE_FLAGS})
 # Static libraries of LTO objects need the compiler's archiver, whose index
 # holds their symbols.
