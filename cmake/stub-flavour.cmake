@@ -6,16 +6,16 @@ set(PINEMARSH_HOST_DIR "${CMAKE_SOURCE_DIR}/build/host" CACHE PATH
 # No -fdata-sections: with it MinGW's GCC gives every zero-initialised
 # variable its own .data$ section, full of zeros in the file (the decoder's
 # buffers and the copy buffer alone are 45 KB); without it they go to .bss.
-set(PINEMARSH_WIN_FLAGS -Os -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
-    -ffunction-sections -Wall -Wextra)
-# Size flags, each measured on the stub: link-time optimisation (3.2 KB of
-# code), no frame pointer (MinGW's GCC keeps one by default, 1 KB), no
-# inlining of functions called once (it grows the stub here), the 4-byte
-# stack alignment that is all 32-bit Windows promises, and static data
-# aligned as the ABI asks, not to 32 bytes (230 bytes of padding; the
-# decoder was no slower). Given again at the link, where the code is
-# generated.
-set(PINEMARSH_WIN_SIZE_FLAGS -flto -fomit-frame-pointer -fno-inline-functions-called-once
+set(PINEMARSH_WIN_FLAGS -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -ffunction-sections
+    -Wall -Wextra)
+# Size flags, each measured on the stub: -Oz (GCC's -Os that also trades
+# speed for bytes, 416 bytes of code less), link-time optimisation (3.2 KB),
+# no frame pointer (MinGW's GCC keeps one by default, 1 KB), no inlining of
+# functions called once (it grows the stub here), the 4-byte stack alignment
+# that is all 32-bit Windows promises, and static data aligned as the ABI
+# asks, not to 32 bytes (230 bytes of padding). The decoder was no slower
+# for the last two. Given again at the link, where the code is generated.
+set(PINEMARSH_WIN_SIZE_FLAGS -Oz -flto -fomit-frame-pointer -fno-inline-functions-called-once
     -mpreferred-stack-boundary=2 -malign-data=abi)
 add_compile_options(${PINEMARSH_WIN_FLAGS} ${PINEMARSH_WIN_SIZE_FLAGS})
 # Static libraries of LTO objects need the compiler's archiver, whose index
@@ -28,7 +28,7 @@ add_link_options(${PINEMARSH_WIN_SIZE_FLAGS} -static -static-libgcc -static-libs
 
 add_library(pinemarsh_core STATIC ${PINEMARSH_CORE_SOURCES} platform/file_win32.cpp)
 # The decoder is where an install spends its time: it is built for speed,
-# which costs the stub 1.5 KB.
+# which costs the stub 1.4 KB of code.
 set_source_files_properties(lzhuf/decode.cpp PROPERTIES COMPILE_OPTIONS -O2)
 target_include_directories(pinemarsh_core PUBLIC ${CMAKE_SOURCE_DIR})
 
