@@ -65,6 +65,23 @@ std::string BitmapProblem(const std::vector<uint8_t>& bmp)
     return "";
 }
 
+std::string TilingProblem(int index, const std::vector<uint8_t>& bmp)
+{
+    ImagePlacement place;
+    if (!StartupImagePlacement(index, LARGEST_SCREEN_WIDTH, LARGEST_SCREEN_HEIGHT, &place) || place.mode == TILE_NONE)
+        return "";
+    const int width = int(Read32(bmp, 18)), height = int(Read32(bmp, 22));
+    int x = place.x, y = place.y;
+    int copies = 1;
+    while (copies <= MAX_TILE_COPIES && NextTilePosition(place.mode, place.x, width, height, &x, &y)) ++copies;
+    if (copies <= MAX_TILE_COPIES) return "";
+    return "is " + std::to_string(width) + " x " + std::to_string(height) + " pixels: tiled " +
+           (place.mode == TILE_LEFT ? "leftwards" : "leftwards and upwards") + " over a " +
+           std::to_string(LARGEST_SCREEN_WIDTH) + " x " + std::to_string(LARGEST_SCREEN_HEIGHT) +
+           " screen it takes more than " + std::to_string(MAX_TILE_COPIES) +
+           " copies, the most allowed; give a larger tile (for a plain colour, a tile of the area's size)";
+}
+
 BitmapColours BitmapColourTable(const std::vector<uint8_t>& bmp)
 {
     BitmapColours result{int(Read16(bmp, 28)), {}};

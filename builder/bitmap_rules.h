@@ -14,6 +14,20 @@
 // table directly and lie wholly within the file.
 std::string BitmapProblem(const std::vector<uint8_t>& bmp);
 
+// A tiled start-up image that would take more copies than this to fill its
+// area on the largest screen is refused: the stub bounds the blits of a paint
+// by tiling a strip of copies, but an image that small (a single pixel meant
+// as a colour) is a mistake, and a stub that cannot make the strip paints it
+// copy by copy.
+const int MAX_TILE_COPIES = 4096;
+const int LARGEST_SCREEN_WIDTH = 3840;
+const int LARGEST_SCREEN_HEIGHT = 2160;
+
+// Why the stub should not tile this BMP (one that passed BitmapProblem) as
+// start-up image index (0..7), or "" when it may: the copies are counted by
+// the stub's own placement and tiling walk on the largest screen.
+std::string TilingProblem(int index, const std::vector<uint8_t>& bmp);
+
 // The bit depth and colour table of a BMP that passed BitmapProblem; the
 // table is empty for 24 bits per pixel.
 struct BitmapColours {

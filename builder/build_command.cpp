@@ -87,8 +87,9 @@ Entry Pack(const std::string& name, const std::vector<uint8_t>& data)
     return entry;
 }
 
-std::vector<uint8_t> LoadImage(const Manifest& manifest, const std::string& name)
+std::vector<uint8_t> LoadImage(const Manifest& manifest, int index)
 {
+    const std::string name = ImageEntryNames[index];
     const auto given = manifest.images.find(name);
     if (given == manifest.images.end()) return DefaultImage(name);
     const std::string label = given->second.where + ": " + given->second.path;
@@ -100,6 +101,8 @@ std::vector<uint8_t> LoadImage(const Manifest& manifest, const std::string& name
     }
     const std::string problem = BitmapProblem(data);
     if (!problem.empty()) Refuse(label + " " + problem + "; the stub cannot paint it");
+    const std::string tiling = TilingProblem(index, data);
+    if (!tiling.empty()) Refuse(label + " " + tiling);
     return data;
 }
 
@@ -224,7 +227,7 @@ void RunBuild(const BuildOptions& options)
     }
 
     std::vector<std::vector<uint8_t>> bitmaps;
-    for (const char* name : ImageEntryNames) bitmaps.push_back(LoadImage(manifest, name));
+    for (int i = 0; i < IMAGE_ENTRY_COUNT; ++i) bitmaps.push_back(LoadImage(manifest, i));
     CheckSharedColours(manifest, bitmaps);
 
     std::vector<Entry> entries;

@@ -3,6 +3,8 @@
 #include <string.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <set>
 
 #include <toml++/toml.h>
@@ -310,7 +312,7 @@ void ReadFiles(const Source& source, const Table& root, Manifest& m)
         const toml::node* nameNode = entry.Get("name");
         if (!nameNode) entry.Fail("name", "missing; each file needs the name it is installed under");
         if (!nameNode->is_string()) entry.Fail("name", "must be a string");
-        ManifestFile file{nameNode->as_string()->get(), {}};
+        ManifestFile file{nameNode->as_string()->get(), {}, entry.Where("name")};
         entry.CheckPlainName("name", file.name);
         const bool inSamples = i >= size_t(SAMPLES_FIRST_INDEX);
         if (!seen[inSamples].insert(Lower(file.name)).second)
@@ -353,6 +355,90 @@ void ReadFiles(const Source& source, const Table& root, Manifest& m)
     for (const ManifestFile& file : m.files) {
         memcpy(at, file.name.c_str(), file.name.size() + 1);
         at += file.name.size() + 1;
+    }
+}
+
+// The longest name below `below` characters that fits, found by asking the
+// rule itself so that the advice cannot drift from it.
+size_t LongestFitting(size_t below, const std::function<bool(const std::string&)>& fits)
+{
+    size_t n = below;
+    while (n > 0 && !fits(std::string(n, 'x'))) --n;
+    return n;
+}
+
+// The install refuses a folder where a file's path or the uninstall command
+// would not fit its buffers, before anything is written; a setup that cannot
+// install into the folder it proposes on 64-bit Windows is refused here, by
+// the same rule, pointing at the name that does not fit.
+void CheckNamesFit(const Table& product, const Manifest& m)
+{
+    const ConfigRecord& c = m.config;
+    const std::string folder = std::string(LONGEST_PROGRAM_FILES) + "\\" + c.FolderName;
+    if (InstallFolderFits(folder.c_str(), &c)) return;
+    char out[FILE_PATH_SIZE > UNINSTALL_COMMAND_SIZE ? FILE_PATH_SIZE : UNINSTALL_COMMAND_SIZE];
+    char samples[FILE_PATH_SIZE];
+    BuildSamplesFolder(samples, sizeof samples, folder.c_str());
+    for (size_t i = 0; i < m.files.size(); ++i) {
+        const ManifestFile& file = m.files[i];
+        const auto fits = [&](const std::string& name) {
+            return BuildInstallPath(out, FILE_PATH_SIZE, folder.c_str(), int(i), name.c_str()) != 0;
+        };
+        if (fits(file.name)) continue;
+        Refuse(file.where + ": \"" + file.name + "\" (" + std::to_string(file.name.size()) +
+               " characters) does not fit below the longest default folder, " +
+               (i >= size_t(SAMPLES_FIRST_INDEX) ? std::string(samples) : folder) + ": the setup's paths hold " +
+               std::to_string(FILE_PATH_SIZE - 1) + " characters, which leaves " +
+               std::to_string(LongestFitting(file.name.size(), fits)) + " for this name");
+    }
+    const ManifestFile& uninstaller = m.files[0];
+    const auto fits = [&](const std::string& name) {
+        return BuildQuotedFilePath(out, UNINSTALL_COMMAND_SIZE, folder.c_str(), name.c_str()) != 0;
+    };
+    if (!fits(uninstaller.name))
+        Refuse(uninstaller.where + ": \"" + uninstaller.name + "\" (" + std::to_string(uninstaller.name.size()) +
+               " characters) does not fit the uninstall command below the longest default folder: \"" + folder +
+               "\\<name>\" in quotes holds at most " + std::to_string(UNINSTALL_COMMAND_SIZE - 1) +
+               " characters, which leaves " + std::to_string(LongestFitting(uninstaller.name.size(), fits)) +
+               " for the uninstaller's name");
+    product.Fail("folder", "\"" + folder + "\" leaves no room for the files' paths");
+}
+
+// Shortcuts need no such check: below the longest Programs folder (that of
+// a 20-character user name) a shortcut in the longest folder and sub-folder
+// the block carries, with the longest name, still fits a Windows path
+// (MAX_PATH, the link's save path included).
+constexpr char LONGEST_PROGRAMS_FOLDER[] =
+    "C:\\Users\\TwentyCharactersLong\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
+static_assert(sizeof LONGEST_PROGRAMS_FOLDER + sizeof(ConfigRecord::FolderName) + sizeof(ConfigRecord::SubFolderName) +
+                      SHORTCUT_NAME_SIZE + sizeof ".lnk" <= 260,
+              "a shortcut path can pass MAX_PATH: check the Start-menu names against it");
+
+const char* PlaceName(int place)
+{
+    return place == SHORTCUT_DESKTOP ? "Desktop" : place == SHORTCUT_STARTUP ? "Startup" : "Start-menu";
+}
+
+// Two shortcuts of one name in one folder would replace each other: the
+// names the stub's own planner gives must differ, ignoring case as Windows
+// does.
+void CheckShortcutNames(const Manifest& m)
+{
+    const ConfigRecord& c = m.config;
+    std::map<std::pair<int, std::string>, size_t> taken;
+    for (size_t i = 0; i < m.files.size(); ++i) {
+        ShortcutPlan plan[MAX_FILE_SHORTCUTS];
+        const int count = PlanFileShortcuts(plan, int(i), m.files[i].name.c_str(), c.ProductName,
+                                            c.UninstallShortcutFormat, c.DesktopShortcut != 0,
+                                            c.StartupArguments[0] != '|');
+        for (int k = 0; k < count; ++k) {
+            const auto [at, fresh] = taken.emplace(std::make_pair(plan[k].place, Lower(plan[k].name)), i);
+            if (fresh) continue;
+            const ManifestFile& other = m.files[at->second];
+            Refuse(m.files[i].where + ": \"" + m.files[i].name + "\" gets the " + PlaceName(plan[k].place) +
+                   " shortcut \"" + plan[k].name + "\", as does \"" + other.name + "\" at " + other.where +
+                   "; one would replace the other: give one of the files another name");
+        }
     }
 }
 
@@ -423,6 +509,8 @@ Manifest LoadManifest(const std::string& path, const std::vector<std::string>& s
     const std::string name = ReadProduct(productTable, m.config);
     ReadShortcuts(shortcuts, name, m.config);
     ReadFiles(source, top, m);
+    CheckNamesFit(productTable, m);
+    CheckShortcutNames(m);
     ReadSettings(productTable, shortcuts, m);
     ReadImages(Table(source, top.Section("images"), "images"), m);
     return m;

@@ -1,7 +1,9 @@
 // The build manifest: a TOML file naming the product's settings, its files
 // in install order and, optionally, its own artwork. LoadManifest checks
-// everything that can be checked before any data is read, and reports the
-// first problem as a CommandError "file:line:column: key: what is allowed".
+// everything that can be checked before any data is read (names that fit the
+// stub's paths under the longest default folder and shortcuts that do not
+// collide included), and reports the first problem as a CommandError
+// "file:line:column: key: what is allowed".
 #ifndef PINEMARSH_BUILDER_MANIFEST_H
 #define PINEMARSH_BUILDER_MANIFEST_H
 
@@ -24,6 +26,7 @@ struct ManifestSource {
 struct ManifestFile {
     std::string name;       // as installed, a plain file name
     ManifestSource source;  // resolved; empty for the uninstaller (file 0)
+    std::string where;      // "file:line:column: files[i].name"
 };
 
 struct Manifest {

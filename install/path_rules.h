@@ -57,6 +57,11 @@ int BuildInstallPath(char* out, int size, const char* folder, int index, const c
 // every install path has its moved-aside name.
 int BuildMovedAsidePath(char* out, int size, const char* path);
 
+// The longest Program Files folder the install proposes by default: that of
+// a 32-bit program on 64-bit Windows. mksetup refuses names that would not
+// fit below it, since the install refuses such a folder before it writes.
+inline constexpr char LONGEST_PROGRAM_FILES[] = "C:\\Program Files (x86)";
+
 // folder + "\Samples", where the files from index 10 on go.
 int BuildSamplesFolder(char* out, int size, const char* folder);
 

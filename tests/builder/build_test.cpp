@@ -338,7 +338,7 @@ struct BadManifest {
     std::string files;     // the [[files]] tables; empty: a valid default list
     std::string extra;     // further tables
     const char* at;        // "line:column: key" of the offending key or value
-    const char* message;   // part of what is wrong
+    const char* message;   // part of what is wrong; {manifest} stands for "<manifest path>:"
 };
 
 std::string FilesToml(const std::vector<std::string>& names)
@@ -357,6 +357,9 @@ TEST(MksetupBuild, BadManifestsAreRefusedWithTheirOwnMessageAndNoOutput)
     std::vector<std::string> manyNames = {"Uninst.exe"}, longNames = {"Uninst.exe"};
     for (int i = 1; i < 25; ++i) manyNames.push_back("f" + std::to_string(i) + ".txt");
     for (int i = 1; i < 22; ++i) longNames.push_back("a-rather-long-name-" + std::to_string(100 + i) + ".txt");
+    std::vector<std::string> samplesLong = {"Uninst.exe", "Main.exe"};
+    for (int i = 2; i < 10; ++i) samplesLong.push_back("f" + std::to_string(i) + ".txt");
+    samplesLong.push_back(std::string(220, 's') + ".txt");  // would fit beside the others, not in Samples
     const std::vector<BadManifest> cases = {
         {"missing source", "", fine + "[[files]]\nname = \"Gone.txt\"\n", "", "14:8: files[3].name", "source file Gone.txt not found"},
         {"separator in a name", "", FilesToml({"Uninst.exe", "Main.exe", "sub\\\\x.txt"}), "", "11:8: files[2].name", "not a plain file name"},
@@ -401,6 +404,32 @@ TEST(MksetupBuild, BadManifestsAreRefusedWithTheirOwnMessageAndNoOutput)
         {"dialog bitmap too large", "", "", "[images]\ndialog = \"dialog-raw.bmp\"\n", "5:10: images.dialog", "has room for"},
         {"dialog bitmap of another size", "", "", "[images]\ndialog_palette = \"rle.bmp\"\n", "5:18: images.dialog_palette", "must be 129 x 190"},
         {"not TOML", "name = \n", "", "", "2:8", "expected value"},
+        // Names the stub could not hold below C:\Program Files (x86)\Demo\ (28 characters; paths hold 255).
+        {"file name past the longest default folder", "", FilesToml({"Uninst.exe", "Main.exe", std::string(236, 'n') + ".txt"}),
+         "", "11:8: files[2].name", "(240 characters) does not fit below the longest default folder, C:\\Program Files (x86)\\Demo: "
+         "the setup's paths hold 255 characters, which leaves 227 for this name"},
+        {"sample name past the longest default folder", "", FilesToml(samplesLong), "", "35:8: files[10].name",
+         "below the longest default folder, C:\\Program Files (x86)\\Demo\\Samples: the setup's paths hold 255 characters, "
+         "which leaves 219 for this name"},
+        {"file name past a long folder", "folder = \"" + std::string(63, 'F') + "\"\n",
+         FilesToml({"Uninst.exe", "Main.exe", std::string(166, 'n') + ".txt"}), "", "12:8: files[2].name",
+         "which leaves 168 for this name"},
+        {"uninstaller name past the uninstall command", "", FilesToml({"Uninst" + std::string(100, 'u') + ".exe", "Main.exe"}),
+         "", "6:8: files[0].name", "(110 characters) does not fit the uninstall command below the longest default folder: "
+         "\"C:\\Program Files (x86)\\Demo\\<name>\" in quotes holds at most 127 characters, which leaves 97"},
+        // Shortcuts that would replace each other, by the stub's naming rule.
+        {"a second program named as the product", "", FilesToml({"Uninst.exe", "Main.exe", "DEMO.exe"}), "",
+         "11:8: files[2].name", "gets the Start-menu shortcut \"DEMO\", as does \"Main.exe\" at {manifest}8:8: files[1].name"},
+        {"two programs cut to one shortcut name", "",
+         FilesToml({"Uninst.exe", "Main.exe", "An extraordinarily long program A.exe", "An extraordinarily long program B.exe"}),
+         "", "14:8: files[3].name", "shortcut \"An extraordinarily long program\", as does \"An extraordinarily long program A.exe\""},
+        {"two help files", "", FilesToml({"Uninst.exe", "Main.exe", "Guide.hlp", "Guide.chm"}), "", "14:8: files[3].name",
+         "gets the Start-menu shortcut \"Demo Help\", as does \"Guide.hlp\""},
+        {"the uninstall shortcut named as the product", "", "", "[shortcuts]\nuninstall = \"%s\"\n", "10:8: files[1].name",
+         "gets the Start-menu shortcut \"Demo\", as does \"Uninst.exe\" at {manifest}8:8: files[0].name"},
+        // A one-pixel tile: millions of copies on a large screen.
+        {"one-pixel tiled image", "", "", "[images]\nBLUE = \"pixel.bmp\"\n", "5:8: images.BLUE",
+         "is 1 x 1 pixels: tiled leftwards and upwards over a 3840 x 2160 screen it takes more than 4096 copies"},
     };
 
     ScratchDir dir;
@@ -412,6 +441,7 @@ TEST(MksetupBuild, BadManifestsAreRefusedWithTheirOwnMessageAndNoOutput)
     WriteFileBytes(dir.Path("header200.bmp"), MakeBmp(4, 4, 24, 200));
     WriteFileBytes(dir.Path("otherpalette.bmp"), MakeBmp(4, 4, 8, 40, 0, 3));
     WriteFileBytes(dir.Path("dialog-raw.bmp"), MakeBmp(129, 190, 8));
+    WriteFileBytes(dir.Path("pixel.bmp"), MakeBmp(1, 1, 24));
     // 2 GiB and one byte, sparse: refused before anything is read.
     {
         std::ofstream(dir.Path("huge.bin")).put('x');
@@ -428,7 +458,10 @@ TEST(MksetupBuild, BadManifestsAreRefusedWithTheirOwnMessageAndNoOutput)
         const CommandRun run = RunMksetup("build " + dir.Path("manifest.toml") + " -o " + dir.Path("out.exe"));
         EXPECT_EQ(run.status, 1) << c.what;
         EXPECT_EQ(run.err.rfind("mksetup: " + dir.Path("manifest.toml:") + c.at + ": ", 0), 0u) << c.what << ": " << run.err;
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
+        std::string message = c.message;
+        if (const size_t at = message.find("{manifest}"); at != std::string::npos)
+            message.replace(at, 10, dir.Path("manifest.toml:"));
+        EXPECT_NE(run.err.find(message), std::string::npos) << c.what << ": " << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << ": one line, got " << run.err;
         std::set<std::string> after = Listing(dir.Root());
         after.erase("manifest.toml");

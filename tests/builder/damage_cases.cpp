@@ -157,28 +157,42 @@ DirRecord& Named(std::vector<DirRecord>& records, const char* name)
     throw std::runtime_error(std::string("the setup has no entry ") + name);
 }
 
-// LOGO as a stored entry whose header claims twice the rows its bits hold.
-Bytes ImageWithMorePixels(const Bytes& setup, const Layout& layout, const std::string& scratch)
+// The BMP an image entry holds.
+Bytes ImageEntry(const Bytes& setup, const char* name, const std::string& scratch)
 {
     WriteAll(scratch, setup);
     if (ArchiveOpen(scratch.c_str()) == INVALID_FILE_HANDLE) throw std::runtime_error("the setup has no trailer");
-    const int32_t size = ArchiveEntryUnpackedSize("LOGO");
-    if (size < 54) throw std::runtime_error("the setup has no LOGO image");
+    const int32_t size = ArchiveEntryUnpackedSize(name);
+    if (size < 54) throw std::runtime_error(std::string("the setup has no ") + name + " image");
     Bytes bmp(static_cast<size_t>(size));
-    const int extracted = ArchiveExtractToMemory("LOGO", bmp.data(), size);
+    const int extracted = ArchiveExtractToMemory(name, bmp.data(), size);
     ArchiveClose(ArchiveReadHandle);
-    if (!extracted) throw std::runtime_error("LOGO cannot be read");
+    if (!extracted) throw std::runtime_error(std::string(name) + " cannot be read");
+    return bmp;
+}
+
+// The setup with entry name replaced by bmp, stored.
+Bytes WithStoredImage(const Bytes& setup, const Layout& layout, const char* name, const Bytes& bmp,
+                      const std::string& scratch)
+{
+    return Rewrite(setup, layout, bmp, [&](std::vector<DirRecord>& records) {
+        DirRecord& image = Named(records, name);
+        image.Kind = ENTRY_STORED;
+        image.DataOffset = static_cast<int32_t>(layout.trailer);
+        image.StoredSize = image.UnpackedSize = static_cast<int32_t>(bmp.size());
+    }, scratch);
+}
+
+// LOGO as a stored entry whose header claims twice the rows its bits hold.
+Bytes ImageWithMorePixels(const Bytes& setup, const Layout& layout, const std::string& scratch)
+{
+    Bytes bmp = ImageEntry(setup, "LOGO", scratch);
     int32_t height;
     std::memcpy(&height, &bmp[22], 4);
     height *= 2;
     std::memcpy(&bmp[22], &height, 4);
     std::memset(&bmp[34], 0, 4);  // biSizeImage: let the reader compute it
-    return Rewrite(setup, layout, bmp, [&](std::vector<DirRecord>& records) {
-        DirRecord& logo = Named(records, "LOGO");
-        logo.Kind = ENTRY_STORED;
-        logo.DataOffset = static_cast<int32_t>(layout.trailer);
-        logo.StoredSize = logo.UnpackedSize = static_cast<int32_t>(bmp.size());
-    }, scratch);
+    return WithStoredImage(setup, layout, "LOGO", bmp, scratch);
 }
 
 // A byte of the front image that nothing before the integrity check runs or
@@ -250,6 +264,41 @@ Bytes MakeDamaged(const std::string& name, const Bytes& setup, const std::string
     auto maker = makers.find(name);
     if (maker == makers.end()) throw std::runtime_error("no damage case " + name);
     Bytes out = maker->second();
+    std::remove(scratch.c_str());
+    return out;
+}
+
+Bytes WithOnePixelImage(const std::string& name, const Bytes& setup, const std::string& scratch)
+{
+    const Layout layout = Read(setup, scratch);
+    Bytes bmp = ImageEntry(setup, name.c_str(), scratch);
+    uint32_t bitsAt;
+    uint16_t bitCount;
+    std::memcpy(&bitsAt, &bmp[10], 4);
+    std::memcpy(&bitCount, &bmp[28], 2);
+    if (bitsAt + 4 > bmp.size()) throw std::runtime_error(name + " has no pixels");
+    bmp.resize(bitsAt + 4);  // one row of one pixel, padded to 4 bytes
+    if (bitCount == 24) {
+        std::memset(&bmp[bitsAt], 0xFF, 3);
+    } else if (bitCount == 8) {
+        const uint8_t white[3] = {0xFF, 0xFF, 0xFF};
+        uint32_t table, index = 0;
+        std::memcpy(&table, &bmp[14], 4);
+        table += 14;
+        while (index < 256 && table + 4 * index + 3 <= bitsAt && std::memcmp(&bmp[table + 4 * index], white, 3) != 0)
+            ++index;
+        if (index == 256 || table + 4 * index + 3 > bitsAt) throw std::runtime_error(name + "'s colours hold no white");
+        bmp[bitsAt] = static_cast<uint8_t>(index);
+    } else {
+        throw std::runtime_error(name + " is neither an 8-bit nor a 24-bit image");
+    }
+    const uint32_t fileSize = static_cast<uint32_t>(bmp.size()), bitsSize = 4;
+    const int32_t one = 1;
+    std::memcpy(&bmp[2], &fileSize, 4);
+    std::memcpy(&bmp[18], &one, 4);
+    std::memcpy(&bmp[22], &one, 4);
+    std::memcpy(&bmp[34], &bitsSize, 4);
+    Bytes out = WithStoredImage(setup, layout, name.c_str(), bmp, scratch);
     std::remove(scratch.c_str());
     return out;
 }

@@ -1,6 +1,6 @@
 // Damaged setup programs made from an intact one: the cases shared by the
 // host test of mksetup (damage_test.cpp) and the end-to-end scenarios, which
-// make them with the damage_setup tool.
+// make them with the damage_setup tool; and setups mksetup would not make.
 #ifndef PINEMARSH_TESTS_BUILDER_DAMAGE_CASES_H
 #define PINEMARSH_TESTS_BUILDER_DAMAGE_CASES_H
 
@@ -36,5 +36,11 @@ extern const std::vector<DamageCase> DamageCases;
 // std::runtime_error for an unknown case or a setup that lacks what the
 // case needs.
 Bytes MakeDamaged(const std::string& name, const Bytes& setup, const std::string& scratchPath);
+
+// The setup program setup with image entry name cut to one white pixel (an
+// 8-bit image keeps its header and colour table), stored, under a fresh
+// integrity value: a tile mksetup refuses, as a builder that let it
+// through made it.
+Bytes WithOnePixelImage(const std::string& name, const Bytes& setup, const std::string& scratchPath);
 
 #endif

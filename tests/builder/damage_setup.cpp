@@ -1,5 +1,8 @@
 // Makes one damaged setup program for the end-to-end scenarios.
 //   damage_setup CASE INTACT OUT      (damage_setup --list: the cases)
+//   damage_setup --one-pixel IMAGE INTACT OUT
+//                                     image entry IMAGE cut to one white
+//                                     pixel, a tile that mksetup refuses
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -13,18 +16,22 @@ int main(int argc, char** argv)
         for (const DamageCase& c : DamageCases) std::printf("%-20s %s\n", c.name, c.what);
         return 0;
     }
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: damage_setup CASE INTACT OUT | --list\n");
+    const bool onePixel = argc == 5 && std::string(argv[1]) == "--one-pixel";
+    if (argc != 4 && !onePixel) {
+        std::fprintf(stderr, "usage: damage_setup CASE INTACT OUT | --one-pixel IMAGE INTACT OUT | --list\n");
         return 2;
     }
+    const char* intact = argv[argc - 2];
+    const std::string output = argv[argc - 1];
     try {
-        std::ifstream in(argv[2], std::ios::binary);
-        if (!in) throw std::runtime_error(std::string(argv[2]) + ": cannot read");
+        std::ifstream in(intact, std::ios::binary);
+        if (!in) throw std::runtime_error(std::string(intact) + ": cannot read");
         const Bytes setup((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const Bytes damaged = MakeDamaged(argv[1], setup, std::string(argv[3]) + ".scratch");
-        std::ofstream out(argv[3], std::ios::binary);
+        const Bytes damaged = onePixel ? WithOnePixelImage(argv[2], setup, output + ".scratch")
+                                       : MakeDamaged(argv[1], setup, output + ".scratch");
+        std::ofstream out(output, std::ios::binary);
         out.write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
-        if (!out) throw std::runtime_error(std::string(argv[3]) + ": cannot write");
+        if (!out) throw std::runtime_error(output + ": cannot write");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "damage_setup: %s\n", e.what());
         return 1;

@@ -934,6 +934,86 @@ EOF
     e2e_finish
 }
 
+# The same running copy, closed by its user once the setup names it (the
+# program's own question answered No), then Retry: the install goes on and
+# completes, over the file the program ran from.
+scenario_install_running_unsaved_retry() {
+    e2e_begin install_running_unsaved_retry
+    e2e_load_product demo
+    cp "$STUB_DIR/e2e_unsaved.exe" "$RUN/" || e2e_fail "no e2e_unsaved.exe in $STUB_DIR"
+    local script
+    script=$(e2e_script unsaved_retry <<EOF
+mkdir "\${FOLDER}"
+copy Z:\\e2e_unsaved.exe "\${FOLDER}\\\${MAIN}"
+spawn app "\${FOLDER}\\\${MAIN}" "\${FOLDER}"
+wait_class \${CLASS}
+$(drv_start)
+$(drv_begin)
+hook_progress
+msgbox
+shot running-copy
+msgtext question.text
+helper_msgbox app
+shot save-question
+msgtext app.question
+click IDNO
+wait_gone app app.exit
+msgbox
+click IDRETRY
+dialog Installing
+watch_progress IDC_PROGRESS_BAR progress
+$(drv_finished clear)
+$(drv_probe after)
+EOF
+)
+    e2e_drive "$script"
+    expect question.text "$PRODUCT is still running (\"Tide table (unsaved)\"). Please close it, then click Retry.\\n\\nCancel stops the setup; nothing is written over the running program."
+    expect app.question "Save changes to the tide table?"
+    expect app.exit 0
+    expect progress.given "${CFG[total_bytes]}"
+    expect finished.dialogs 1
+    expect_clean_exit install.exit
+    expect_files_installed
+    local leftovers
+    leftovers=$(find "$(e2e_unix "$FOLDER")" -name '*.~pm' 2>/dev/null)
+    [ -z "$leftovers" ] || e2e_fail "copies moved aside are left: $leftovers"
+    expect_registered after
+    e2e_finish
+}
+
+# A setup carrying a one-pixel BLUE (white), as a builder that let it
+# through made it, on an 8-bit 1920x1080 display, where painting it copy by
+# copy took seconds: the welcome dialog appears over a band painted white
+# from end to end, and the install completes. mksetup itself refuses such
+# an image.
+scenario_install_tiny_image() {
+    e2e_begin install_tiny_image 1920x1080x8
+    e2e_load_product demo
+    local script
+    script=$(e2e_script tiny <<EOF
+$(drv_start)
+shot welcome-tiny-image
+pixel 4 100 band.left
+pixel 1660 880 band.right
+pixel 1660 100 band.top_right
+$(drv_begin)
+$(drv_progress)
+$(drv_finished clear)
+EOF
+)
+    [ -x "${E2E_DAMAGE_SETUP:-}" ] || { echo "E2E_DAMAGE_SETUP does not name the damage_setup tool" >&2; exit 1; }
+    "$E2E_DAMAGE_SETUP" --one-pixel BLUE "$RUN/setup.exe" "$RUN/tiny.exe" && mv "$RUN/tiny.exe" "$RUN/setup.exe" ||
+        e2e_fail "damage_setup --one-pixel BLUE failed"
+    e2e_drive "$script"
+    expect band.left "$WHITE"
+    expect band.right "$WHITE"
+    expect band.top_right "$WHITE"
+    expect finished.dialogs 1
+    expect_clean_exit install.exit
+    expect_files_installed
+    e2e_finish
+}
+
 # A default folder too long for the product's files is refused like a
 # browsed one, before anything is written; the user can still cancel.
 scenario_install_default_folder_too_long() {

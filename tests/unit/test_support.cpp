@@ -88,13 +88,13 @@ Bytes RandomBytes(size_t size, uint32_t seed)
     return out;
 }
 
-CommandRun RunMksetup(const std::string& arguments)
+CommandRun RunMksetup(const std::string& arguments, const std::string& launcher)
 {
     char errPath[] = "/tmp/pinemarsh-test-stderr-XXXXXX";
     int fd = mkstemp(errPath);
     if (fd < 0) throw std::runtime_error("mkstemp failed");
     close(fd);
-    std::string command = std::string(PINEMARSH_MKSETUP) + " " + arguments + " 2>" + errPath;
+    std::string command = launcher + " " + PINEMARSH_MKSETUP + " " + arguments + " 2>" + errPath;
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     char buffer[4096];

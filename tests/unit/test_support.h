@@ -55,8 +55,9 @@ struct CommandRun {
     std::string err;
 };
 
-// Runs mksetup with arguments (shell words) in the current directory.
-CommandRun RunMksetup(const std::string& arguments);
+// Runs mksetup with arguments (shell words) in the current directory, after
+// launcher (shell words, such as a command that drops privileges) if given.
+CommandRun RunMksetup(const std::string& arguments, const std::string& launcher = "");
 
 // A shell command's exit status (-1 when it did not exit), its output
 // discarded.

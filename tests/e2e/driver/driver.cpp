@@ -22,6 +22,8 @@
 //   dialog CAPTION             wait for a dialog (not a message box) and make it current
 //   new_dialog CAPTION         the same, but never a dialog that was current before
 //   msgbox [CAPTION]           wait for a message box and make it current
+//   helper_msgbox NAME [CAPTION]  the same for a message box of helper NAME (a program
+//                              under test asks its own question, e.g. to save)
 //   gone                       wait until the current dialog has closed
 //   dialogs KEY                KEY=number of dialogs and message boxes of the target on screen
 //   click ID                   wait until control ID is enabled, then click it
@@ -81,6 +83,7 @@ struct Driver {
     HWND dialog = NULL;
     std::set<HWND> used;  // every dialog that was current
     std::map<std::string, HANDLE> helpers;
+    std::map<std::string, DWORD> helperIds;
     std::map<std::string, HANDLE> locks;
     std::map<std::string, std::string> variables;
     ProgressRecord* progress = NULL;
@@ -252,7 +255,7 @@ struct ControlName {
 
 #define CONTROL_NAME(id) {#id, id}
 const ControlName ControlNames[] = {
-    CONTROL_NAME(IDOK), CONTROL_NAME(IDCANCEL), CONTROL_NAME(IDYES), CONTROL_NAME(IDNO),
+    CONTROL_NAME(IDOK), CONTROL_NAME(IDCANCEL), CONTROL_NAME(IDYES), CONTROL_NAME(IDNO), CONTROL_NAME(IDRETRY),
     CONTROL_NAME(IDC_FINISH), CONTROL_NAME(IDC_CANCEL_BUTTON), CONTROL_NAME(IDC_CAPTION),
     CONTROL_NAME(IDC_CURRENT_FILE), CONTROL_NAME(IDC_MESSAGE), CONTROL_NAME(IDC_READY),
     CONTROL_NAME(IDC_BROWSE), CONTROL_NAME(IDC_FOLDER), CONTROL_NAME(IDC_RUN_PROGRAM),
@@ -395,6 +398,7 @@ bool DoSpawn(Driver& d, const Words& w)
         return Fail(d, error);
     CloseHandle(info.hThread);
     d.helpers[w[1]] = info.hProcess;
+    d.helperIds[w[1]] = info.dwProcessId;
     return true;
 }
 
@@ -426,16 +430,18 @@ bool DoWaitGone(Driver& d, const Words& w)
 
 // Dialogs
 
-// Waits for a dialog of the target and makes it current: a message box or
-// not, with this caption (any when empty), and when fresh never one that
-// was current before.
-bool FindDialog(Driver& d, bool wantMessageBox, const std::string& caption, bool fresh)
+// Waits for a dialog of process (the target when 0) and makes it current: a
+// message box or not, with this caption (any when empty), and when fresh
+// never one that was current before.
+bool FindDialog(Driver& d, bool wantMessageBox, const std::string& caption, bool fresh, DWORD process = 0)
 {
-    if (!d.target.hProcess)
+    if (!process && !d.target.hProcess)
         return Fail(d, "no program started");
+    if (!process)
+        process = d.target.dwProcessId;
     const std::string what = wantMessageBox ? "a message box" : "the dialog \"" + caption + "\"";
     return WaitFor(d, what, true, [&] {
-        for (HWND dialog : ProcessDialogs(d.target.dwProcessId)) {
+        for (HWND dialog : ProcessDialogs(process)) {
             if (IsMessageBox(dialog) != wantMessageBox)
                 continue;
             if (!caption.empty() && WindowText(dialog) != caption)
@@ -463,6 +469,14 @@ bool DoNewDialog(Driver& d, const Words& w)
 bool DoMessageBox(Driver& d, const Words& w)
 {
     return FindDialog(d, true, w.size() > 1 ? w[1] : "", false);
+}
+
+bool DoHelperMessageBox(Driver& d, const Words& w)
+{
+    HANDLE process;
+    if (!Helper(d, w[1], &process))
+        return false;
+    return FindDialog(d, true, w.size() > 2 ? w[2] : "", false, d.helperIds[w[1]]);
 }
 
 bool DoGone(Driver& d, const Words&)
@@ -854,6 +868,7 @@ const Command Commands[] = {
     {"dialog", 1, 1, false, DoDialog},
     {"new_dialog", 1, 1, false, DoNewDialog},
     {"msgbox", 0, 1, false, DoMessageBox},
+    {"helper_msgbox", 1, 2, false, DoHelperMessageBox},
     {"gone", 0, 0, false, DoGone},
     {"dialogs", 1, 1, false, DoDialogs},
     {"click", 1, 1, true, DoClick},
