@@ -2,7 +2,9 @@
 // same core code the stub runs.
 #include <algorithm>
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -96,6 +98,10 @@ ArchiveReader& OpenOrFail(const std::string& file)
     struct stat status;
     if (stat(file.c_str(), &status) != 0) Refuse(file + ": " + (errno == ENOENT ? "no such file" : strerror(errno)));
     if (!S_ISREG(status.st_mode)) Refuse(file + ": not a regular file");
+    // The reader says only that the file did not open; the system says why.
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) Refuse(file + ": cannot read: " + strerror(errno));
+    close(fd);
     ArchiveReader& reader = Reader();
     if (!ArchiveReaderOpen(&reader, file.c_str())) {
         if (reader.result == ARCHIVE_NO_TRAILER)

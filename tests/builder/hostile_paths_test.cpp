@@ -186,7 +186,6 @@ TEST(MksetupHostilePaths, OneLineAndExitOneOrWorkInsideTheTargetNeverOutside)
         {"list of a path that is no UTF-8", "list " + dir.Path("\xff\xfe.exe"), 1, "no such file"},
     };
 
-    const std::set<std::string> before = Listing(dir.Root());
     for (size_t row = 0; row < cases.size(); ++row) {
         const HostileCase& c = cases[row];
         SCOPED_TRACE(c.what);
@@ -194,6 +193,7 @@ TEST(MksetupHostilePaths, OneLineAndExitOneOrWorkInsideTheTargetNeverOutside)
             std::printf("[  SKIPPED ] %s: run as root, which reads anything, without a setpriv to drop that\n", c.what);
             continue;
         }
+        const std::set<std::string> before = Listing(dir.Root());
         const std::string name = "t" + std::to_string(row), target = dir.Path(name);
         ASSERT_EQ(mkdir(target.c_str(), 0777), 0);
         if (c.plant) c.plant(target);

@@ -993,9 +993,9 @@ scenario_install_tiny_image() {
     script=$(e2e_script tiny <<EOF
 $(drv_start)
 shot welcome-tiny-image
-pixel 4 100 band.left
+pixel 4 200 band.left
 pixel 1660 880 band.right
-pixel 1660 100 band.top_right
+pixel 1660 200 band.top_right
 $(drv_begin)
 $(drv_progress)
 $(drv_finished clear)
