@@ -2,7 +2,6 @@
 // manifests, reproducibility.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,17 +24,6 @@ using nlohmann::json;
 namespace {
 
 const char* const IMAGES[8] = {"BLUE", "DIMENSION", "LOGO", "PINEMARSH", "TOPSHADOW", "ORANGE", "BLUEWHITE", "WHITEBLUE"};
-
-std::set<std::string> Listing(const std::string& path)
-{
-    std::set<std::string> names;
-    if (DIR* dir = opendir(path.c_str())) {
-        while (dirent* e = readdir(dir))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
-        closedir(dir);
-    }
-    return names;
-}
 
 uint32_t Read32(const Bytes& b, size_t at)
 {

@@ -6,7 +6,6 @@
 // writes anywhere else.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,17 +21,6 @@
 namespace {
 
 const Bytes VICTIM = {'m', 'i', 'n', 'e'};
-
-std::set<std::string> Listing(const std::string& path)
-{
-    std::set<std::string> names;
-    if (DIR* dir = opendir(path.c_str())) {
-        while (dirent* e = readdir(dir))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
-        closedir(dir);
-    }
-    return names;
-}
 
 // Root reads and writes through any permission bits: run as root, the rows
 // that need a permission refusal run without that override (setpriv drops

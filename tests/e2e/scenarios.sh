@@ -891,6 +891,23 @@ wait_class ${CLASS}
 EOF
 }
 
+# The question that names the running copy, read.
+drv_unsaved_question() {
+    cat <<'EOF'
+msgbox
+shot running-copy
+caption question.caption
+owner question.owner
+msgtext question.text
+EOF
+}
+
+expect_unsaved_question() {
+    expect question.caption "Install"
+    expect question.owner "Installing"
+    expect question.text "$PRODUCT is still running (\"Tide table (unsaved)\"). Please close it, then click Retry.\\n\\nCancel stops the setup; nothing is written over the running program."
+}
+
 # The install stopped before writing anything over the running copy: it is
 # all the install folder holds, and nothing is registered.
 expect_nothing_over_running() {
@@ -914,11 +931,7 @@ scenario_install_running_unsaved() {
 $(drv_unsaved_copy)
 $(drv_start)
 $(drv_begin)
-msgbox
-shot running-copy
-caption question.caption
-owner question.owner
-msgtext question.text
+$(drv_unsaved_question)
 click IDCANCEL
 $(drv_rollback)
 running app app.running
@@ -926,9 +939,7 @@ $(drv_probe after)
 EOF
 )
     e2e_drive "$script"
-    expect question.caption "Install"
-    expect question.owner "Installing"
-    expect question.text "$PRODUCT is still running (\"Tide table (unsaved)\"). Please close it, then click Retry.\\n\\nCancel stops the setup; nothing is written over the running program."
+    expect_unsaved_question
     expect_clean_exit exit 4
     expect_nothing_over_running
     e2e_finish
@@ -943,16 +954,11 @@ scenario_install_running_unsaved_retry() {
     cp "$STUB_DIR/e2e_unsaved.exe" "$RUN/" || e2e_fail "no e2e_unsaved.exe in $STUB_DIR"
     local script
     script=$(e2e_script unsaved_retry <<EOF
-mkdir "\${FOLDER}"
-copy Z:\\e2e_unsaved.exe "\${FOLDER}\\\${MAIN}"
-spawn app "\${FOLDER}\\\${MAIN}" "\${FOLDER}"
-wait_class \${CLASS}
+$(drv_unsaved_copy)
 $(drv_start)
 $(drv_begin)
 hook_progress
-msgbox
-shot running-copy
-msgtext question.text
+$(drv_unsaved_question)
 helper_msgbox app
 shot save-question
 msgtext app.question
@@ -967,7 +973,7 @@ $(drv_probe after)
 EOF
 )
     e2e_drive "$script"
-    expect question.text "$PRODUCT is still running (\"Tide table (unsaved)\"). Please close it, then click Retry.\\n\\nCancel stops the setup; nothing is written over the running program."
+    expect_unsaved_question
     expect app.question "Save changes to the tide table?"
     expect app.exit 0
     expect progress.given "${CFG[total_bytes]}"

@@ -7,6 +7,7 @@
 #include <random>
 #include <stdexcept>
 
+#include <dirent.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,6 +47,17 @@ void WriteFileBytes(const std::string& path, const Bytes& data)
 bool FileExists(const std::string& path)
 {
     return std::filesystem::exists(path);
+}
+
+std::set<std::string> Listing(const std::string& path)
+{
+    std::set<std::string> names;
+    if (DIR* dir = opendir(path.c_str())) {
+        while (dirent* e = readdir(dir))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
+        closedir(dir);
+    }
+    return names;
 }
 
 std::string VectorPath(const std::string& name)

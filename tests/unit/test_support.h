@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ private:
 Bytes ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const Bytes& data);
 bool FileExists(const std::string& path);
+// The names in a directory, "." and ".." left out; empty when it cannot be read.
+std::set<std::string> Listing(const std::string& path);
 
 // A file of the known-answer vectors.
 std::string VectorPath(const std::string& name);
