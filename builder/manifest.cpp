@@ -435,9 +435,12 @@ void CheckShortcutNames(const Manifest& m)
             const auto [at, fresh] = taken.emplace(std::make_pair(plan[k].place, Lower(plan[k].name)), i);
             if (fresh) continue;
             const ManifestFile& other = m.files[at->second];
+            // The uninstaller's shortcut is named by shortcuts.uninstall, not by its file.
+            const char* rename = at->second == 0 ? "give shortcuts.uninstall another text or this file another name"
+                                                 : "give one of the files another name";
             Refuse(m.files[i].where + ": \"" + m.files[i].name + "\" gets the " + PlaceName(plan[k].place) +
                    " shortcut \"" + plan[k].name + "\", as does \"" + other.name + "\" at " + other.where +
-                   "; one would replace the other: give one of the files another name");
+                   "; one would replace the other: " + rename);
         }
     }
 }

@@ -414,7 +414,8 @@ TEST(MksetupBuild, BadManifestsAreRefusedWithTheirOwnMessageAndNoOutput)
         {"two help files", "", FilesToml({"Uninst.exe", "Main.exe", "Guide.hlp", "Guide.chm"}), "", "14:8: files[3].name",
          "gets the Start-menu shortcut \"Demo Help\", as does \"Guide.hlp\""},
         {"the uninstall shortcut named as the product", "", "", "[shortcuts]\nuninstall = \"%s\"\n", "10:8: files[1].name",
-         "gets the Start-menu shortcut \"Demo\", as does \"Uninst.exe\" at {manifest}8:8: files[0].name"},
+         "gets the Start-menu shortcut \"Demo\", as does \"Uninst.exe\" at {manifest}8:8: files[0].name; one would "
+         "replace the other: give shortcuts.uninstall another text"},
         // A one-pixel tile: millions of copies on a large screen.
         {"one-pixel tiled image", "", "", "[images]\nBLUE = \"pixel.bmp\"\n", "5:8: images.BLUE",
          "is 1 x 1 pixels: tiled leftwards and upwards over a 3840 x 2160 screen it takes more than 4096 copies"},
