@@ -11,6 +11,7 @@
 
 #include "archive/archive.h"
 #include "builder/commands.h"
+#include "builder/files.h"
 #include "builder/stub_resources.h"
 #include "install/path_rules.h"
 #include "setup/entry_names.h"
@@ -487,12 +488,13 @@ void ReadImages(const Table& images, Manifest& m)
 
 Manifest LoadManifest(const std::string& path, const std::vector<std::string>& searchDirs)
 {
+    // Read as any other input, so that a missing, unreadable or looping path
+    // or a directory is refused with the system's reason, not parsed as empty.
+    const std::vector<uint8_t> text = ReadWholeFile(path, "manifest");
     toml::table root;
     try {
-        root = toml::parse_file(path);
+        root = toml::parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), path);
     } catch (const toml::parse_error& e) {
-        std::error_code error;
-        if (!fs::exists(path, error)) Refuse(path + ": manifest not found");
         const auto& where = e.source().begin;
         Refuse(path + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) + ": " +
                std::string(e.description()));

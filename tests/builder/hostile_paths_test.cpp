@@ -61,7 +61,7 @@ struct HostileCase {
     const char* what;
     std::string arguments;               // {target}: this row's own target directory, made empty
     int status;                          // 1: refused; 0: done inside the target
-    const char* message;                 // part of the one line when refused
+    std::string message;                 // part of the one line when refused
     bool permission = false;             // needs permission bits to hold (see PermissionLauncher)
     std::function<void(const std::string& target)> plant = nullptr;  // what the attacker does to the target
     std::function<void(const std::string& target, const CommandRun& run)> check = nullptr;
@@ -82,8 +82,9 @@ TEST(MksetupHostilePaths, OneLineAndExitOneOrWorkInsideTheTargetNeverOutside)
     WriteOddlyNamedArchive(dir.Path("odd.bin"));
     const std::string victim = dir.Path("victim.txt");
     WriteFileBytes(victim, VICTIM);
-    for (const char* locked : {"locked.exe", "locked.lzh"}) {
-        WriteFileBytes(dir.Path(locked), ReadFileBytes(std::string(locked) == "locked.exe" ? setup : stream));
+    for (const auto& [locked, from] : {std::pair<const char*, std::string>{"locked.exe", setup},
+                                       {"locked.lzh", stream}, {"locked.toml", dir.Path("quill.toml")}}) {
+        WriteFileBytes(dir.Path(locked), ReadFileBytes(from));
         ASSERT_EQ(chmod(dir.Path(locked).c_str(), 0), 0);
     }
     const std::string loop = dir.Path("loop");
@@ -116,6 +117,8 @@ TEST(MksetupHostilePaths, OneLineAndExitOneOrWorkInsideTheTargetNeverOutside)
         {"verify of an unreadable file", "verify " + dir.Path("locked.exe"), 1, "Permission denied", true},
         {"build from an unreadable stub", "build " + dir.Path("quill.toml") + " --stub " + dir.Path("locked.exe") +
          " -o {target}/out.exe", 1, "Permission denied", true},
+        {"build from an unreadable manifest", "build " + dir.Path("locked.toml") + " -o {target}/out.exe", 1,
+         "manifest: " + dir.Path("locked.toml") + ": cannot read: Permission denied", true},
         {"decompress of an unreadable stream", "decompress " + dir.Path("locked.lzh") + " {target}/out", 1,
          "Permission denied", true},
         {"extract into a read-only directory", "extract " + setup + " -C {target} File1", 1, "Permission denied", true,
@@ -128,6 +131,9 @@ TEST(MksetupHostilePaths, OneLineAndExitOneOrWorkInsideTheTargetNeverOutside)
         {"verify of a symlink loop", "verify " + loop, 1, "Too many levels of symbolic links"},
         {"build from a stub that is a symlink loop", "build " + dir.Path("quill.toml") + " --stub " + loop +
          " -o {target}/out.exe", 1, "Too many levels of symbolic links"},
+        {"build from a manifest that is a symlink loop", "build " + loop + " -o {target}/out.exe", 1,
+         "Too many levels of symbolic links"},
+        {"build from a directory as manifest", "build " + dir.Root() + " -o {target}/out.exe", 1, "it is a directory"},
         {"decompress of a symlink loop", "decompress " + loop + " {target}/out", 1, "Too many levels of symbolic links"},
         {"extract into a symlink loop", "extract " + setup + " -C " + loop + " File1", 1,
          "Too many levels of symbolic links"},
@@ -139,6 +145,8 @@ TEST(MksetupHostilePaths, OneLineAndExitOneOrWorkInsideTheTargetNeverOutside)
         {"verify of an over-long name", "verify " + tooLong, 1, "File name too long"},
         {"build from a stub with an over-long name", "build " + dir.Path("quill.toml") + " --stub " + tooLong +
          " -o {target}/out.exe", 1, "File name too long"},
+        {"build from a manifest with an over-long name", "build " + tooLong + " -o {target}/out.exe", 1,
+         "File name too long"},
         {"decompress of an over-long name", "decompress " + tooLong + " {target}/out", 1, "File name too long"},
         {"extract into an over-long name", "extract " + setup + " -C " + tooLong + " File1", 1, "File name too long"},
         {"decompress to an over-long name", "decompress " + stream + " {target}/" + std::string(300, 'o'), 1,
