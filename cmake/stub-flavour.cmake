@@ -13,10 +13,13 @@ set(PINEMARSH_WIN_FLAGS -fno-exceptions -fno-rtti -fno-asynchronous-unwind-table
 # no frame pointer (MinGW's GCC keeps one by default, 1 KB), no inlining of
 # functions called once (it grows the stub here), the 4-byte stack alignment
 # that is all 32-bit Windows promises, and static data aligned as the ABI
-# asks, not to 32 bytes (230 bytes of padding). The decoder was no slower
-# for the last two. Given again at the link, where the code is generated.
+# asks, not to 32 bytes (230 bytes of padding); then inlining only of the
+# smallest functions not declared inline and no loops turned into calls of
+# memset or memcpy (384 bytes of code together). The decoder was no slower
+# for the last four. Given again at the link, where the code is generated.
 set(PINEMARSH_WIN_SIZE_FLAGS -Oz -flto -fomit-frame-pointer -fno-inline-functions-called-once
-    -mpreferred-stack-boundary=2 -malign-data=abi)
+    -mpreferred-stack-boundary=2 -malign-data=abi --param=max-inline-insns-auto=4
+    -fno-tree-loop-distribute-patterns)
 add_compile_options(${PINEMARSH_WIN_FLAGS} ${PINEMARSH_WIN_SIZE_FLAGS})
 # Static libraries of LTO objects need the compiler's archiver, whose index
 # holds their symbols.
