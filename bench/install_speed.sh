@@ -17,11 +17,15 @@
 # Usage: bench/install_speed.sh [HOST_BUILD_DIR [STUB_BUILD_DIR]]
 #        (default build/host and build/stub; both flavours must be built)
 #        INSTALL_SPEED_RUNS=N sets the number of timed runs (default 5).
+#        INSTALL_SPEED_FILES=N installs the same corpus as N files, as
+#        bench/compare_nsis.sh does with 12 (default 1: one file, Corpus.dat);
+#        entries are decoded in parallel only when there are several.
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 host=$(cd "${1:-$root/build/host}" && pwd)
 stub=$(cd "${2:-$root/build/stub}" && pwd)
 runs=${INSTALL_SPEED_RUNS:-5}
+files=${INSTALL_SPEED_FILES:-1}
 
 MKSETUP=$host/builder/mksetup
 E2E_WORK=$host/bench/install_speed
@@ -37,23 +41,29 @@ data=$E2E_WORK/data
 mkdir -p "$data"
 "$host/bench/make_corpus" "$data/Corpus.dat" || exit 1
 corpus_bytes=$(stat -c %s "$data/Corpus.dat")
-cat >"$data/corpus.toml" <<EOF
-[product]
-name = "Corpus"
-window_class = "TidewrightMainWindow"
-
-[shortcuts]
-desktop = false
-
-[[files]]
-name = "Uninst.exe"
-
-[[files]]
-name = "Tidewright.exe"
-
-[[files]]
-name = "Corpus.dat"
-EOF
+{
+    printf '[product]\nname = "Corpus"\nwindow_class = "TidewrightMainWindow"\n\n'
+    printf '[shortcuts]\ndesktop = false\n\n'
+    printf '[[files]]\nname = "Uninst.exe"\n\n[[files]]\nname = "Tidewright.exe"\n'
+    if [ "$files" -gt 1 ]; then
+        rm -rf "$data/payload"
+        mkdir -p "$data/payload"
+        "$host/bench/make_corpus" --dir "$data/payload" 20 --files "$files" >/dev/null || exit 1
+        for name in $(cd "$data/payload" && ls text-* binary-* incompressible-*); do
+            printf '\n[[files]]\nname = "%s"\nsource = "payload/%s"\n' "$name" "$name"
+        done
+    else
+        printf '\n[[files]]\nname = "Corpus.dat"\n'
+    fi
+} >"$data/corpus.toml"
+# The payload's names in install order, and where each came from.
+if [ "$files" -gt 1 ]; then
+    mapfile -t payload < <(cd "$data/payload" && ls text-* binary-* incompressible-*)
+    sources=("${payload[@]/#/$data/payload/}")
+else
+    payload=(Corpus.dat)
+    sources=("$data/Corpus.dat")
+fi
 "$MKSETUP" build "$data/corpus.toml" --search "$stub/examples/demo" --stub "$stub/pinemarsh-stub.exe" \
     -o "$data/setup.exe" >/dev/null || exit 1
 
@@ -116,13 +126,17 @@ for i in $(seq "$runs"); do
     *" exit=0 "*) ;;
     *) echo "setup.exe /S failed: $out" >&2; exit 1 ;;
     esac
-    cmp -s "$data/Corpus.dat" "$WINEPREFIX/drive_c/Program Files/Corpus/Corpus.dat" ||
-        { echo "setup.exe /S did not install Corpus.dat whole" >&2; exit 1; }
+    for k in "${!payload[@]}"; do
+        # List index k + 2: from the eleventh file on, in Samples.
+        installed="$WINEPREFIX/drive_c/Program Files/Corpus/${payload[k]}"
+        [ $((k + 2)) -ge 10 ] && installed="$WINEPREFIX/drive_c/Program Files/Corpus/Samples/${payload[k]}"
+        cmp -s "${sources[k]}" "$installed" || { echo "setup.exe /S did not install ${payload[k]} whole" >&2; exit 1; }
+    done
     ms=${out#*ms=}
     silent_ms+=("${ms%% *}")
 done
 
-echo "install speed: $(numfmt --to=iec "$corpus_bytes") corpus ($(stat -c %s "$data/setup.exe") bytes of setup.exe)"
+echo "install speed: $(numfmt --to=iec "$corpus_bytes") corpus in $files file(s) ($(stat -c %s "$data/setup.exe") bytes of setup.exe)"
 echo "  host decoder (mksetup decompress, best of 3): ${best_host} ms"
 for i in $(seq "$runs"); do
     echo "$i ${R[finish.$i]} ${R[progress.$i]} ${R[finished.$i]}"

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "archive/archive.h"
 #include "builder/bitmap_rules.h"
@@ -27,6 +28,7 @@
 #include "builder/files.h"
 #include "builder/inspect.h"
 #include "builder/manifest.h"
+#include "builder/parallel.h"
 #include "builder/signing.h"
 #include "builder/stub_resources.h"
 #include "install/uninstaller_rules.h"
@@ -48,6 +50,7 @@ struct BuildOptions {
     std::vector<std::string> search;
     std::string signCommand;
     bool quiet = false;
+    unsigned jobs = DefaultJobs();
 };
 
 // One archive entry as it will be written.
@@ -230,36 +233,51 @@ void RunBuild(const BuildOptions& options)
     for (int i = 0; i < IMAGE_ENTRY_COUNT; ++i) bitmaps.push_back(LoadImage(manifest, i));
     CheckSharedColours(manifest, bitmaps);
 
-    std::vector<Entry> entries;
-    entries.push_back({"MAIN", ENTRY_STORED, {}, 0, int32_t(blockAt)});
-    for (size_t i = 0; i < bitmaps.size(); ++i) entries.push_back(Pack(ImageEntryNames[i], bitmaps[i]));
+    std::vector<uint8_t> settings;
     if (manifest.hasSettings) {
-        std::vector<uint8_t> record(SETTINGS_MAX_SIZE);
-        record.resize(size_t(WriteSettingsRecord(&manifest.settings, record.data(), int32_t(record.size()))));
-        if (record.empty()) Refuse("the publisher settings do not fit their entry");
-        entries.push_back({SETTINGS_ENTRY_NAME, ENTRY_STORED, record, int32_t(record.size()), -1});
+        settings.resize(SETTINGS_MAX_SIZE);
+        settings.resize(size_t(WriteSettingsRecord(&manifest.settings, settings.data(), int32_t(settings.size()))));
+        if (settings.empty()) Refuse("the publisher settings do not fit their entry");
     }
-    const size_t uninstallerEntries = entries.size();
 
-    // The progress bar moves only while compressed data is decoded, so its
-    // range is what the compressed file entries unpack to.
-    int64_t totalBytes = 0, filesIn = 0, filesOut = 0;
+    // The images and the files are compressed at once, each entry on its
+    // own, and taken in order: the setup is the same byte for byte whatever
+    // the number of jobs. The progress bar moves only while compressed data
+    // is decoded, so its range is what the compressed file entries unpack to.
+    const size_t images = bitmaps.size();
     const size_t count = manifest.files.size();
-    for (size_t i = 1; i < count; ++i) {
+    std::vector<Entry> packed(images + (count > 0 ? count - 1 : 0));
+    int64_t totalBytes = 0, filesIn = 0, filesOut = 0;
+    auto pack = [&](size_t k) {
+        if (k < images) {
+            packed[k] = Pack(ImageEntryNames[k], bitmaps[k]);
+            return;
+        }
+        const ManifestFile& file = manifest.files[k - images + 1];
+        packed[k] = Pack("File" + std::to_string(k - images + 1), ReadWholeFile(file.source.path, file.source.where));
+    };
+    auto take = [&](size_t k) {
+        if (k < images) return;
+        const size_t i = k - images + 1;
         const ManifestFile& file = manifest.files[i];
-        if (progress) fprintf(stderr, "\rmksetup: [%zu/%zu] %-40.40s", i, count - 1, file.name.c_str());
-        const std::vector<uint8_t> data = ReadWholeFile(file.source.path, file.source.where);
-        entries.push_back(Pack("File" + std::to_string(i), data));
-        const Entry& packed = entries.back();
-        if (packed.kind == ENTRY_COMPRESSED) totalBytes += packed.unpacked;
-        if (totalBytes > FORMAT_LIMIT) 
+        if (packed[k].kind == ENTRY_COMPRESSED) totalBytes += packed[k].unpacked;
+        if (totalBytes > FORMAT_LIMIT)
             Refuse(file.source.where + ": the files up to this one unpack to more than 2 GiB; the setup format ends at 2 GiB");
-        filesIn += packed.unpacked;
-        filesOut += int64_t(packed.stored.size());
+        filesIn += packed[k].unpacked;
+        filesOut += int64_t(packed[k].stored.size());
         if (progress)
             fprintf(stderr, "\rmksetup: [%zu/%zu] %-40.40s %s -> %s bytes\n", i, count - 1, file.name.c_str(),
-                    Grouped(uint64_t(packed.unpacked)).c_str(), Grouped(packed.stored.size()).c_str());
-    }
+                    Grouped(uint64_t(packed[k].unpacked)).c_str(), Grouped(packed[k].stored.size()).c_str());
+    };
+    RunInOrder(packed.size(), options.jobs, pack, take);
+
+    std::vector<Entry> entries;
+    entries.push_back({"MAIN", ENTRY_STORED, {}, 0, int32_t(blockAt)});
+    for (size_t k = 0; k < images; ++k) entries.push_back(std::move(packed[k]));
+    if (manifest.hasSettings)
+        entries.push_back({SETTINGS_ENTRY_NAME, ENTRY_STORED, settings, int32_t(settings.size()), -1});
+    const size_t uninstallerEntries = entries.size();
+    for (size_t k = images; k < packed.size(); ++k) entries.push_back(std::move(packed[k]));
 
     ConfigRecord config = manifest.config;
     // A range of 0..0 is no range at all; with nothing to decode the bar has
@@ -313,6 +331,9 @@ void AddBuildCommand(CLI::App& app)
                       "the file to sign in place (signtool), or {in} and {out} the file to sign and the signed "
                       "file to write (osslsigncode); mksetup quotes the paths, so write them bare");
     build->add_flag("-q,--quiet", options->quiet, "No progress and no summary line");
+    build->add_option("-j,--jobs", options->jobs,
+                      "Entries compressed at once (default: one per processor); the setup is the same whatever N")
+        ->check(CLI::Range(1u, 256u));
     build->footer("Every manifest key, its type, default and limits, and what the user sees of it: "
                   "docs/manifest.md in the source, share/doc/pinemarsh-setup/manifest.md where installed\n");
     build->callback([options] { RunBuild(*options); });

@@ -286,6 +286,25 @@ TEST(MksetupBuild, TwoBuildsAreIdentical)
     ASSERT_EQ(chdir("/"), 0);
 }
 
+// Entries are compressed at once on several threads and finish in any
+// order; the setup must not depend on it.
+TEST(MksetupBuild, TheSameSetupWhateverTheNumberOfJobs)
+{
+    ScratchDir dir;
+    const char* jobs[] = {"1", "2", "5", "64"};
+    for (const char* n : jobs) {
+        const std::string out = dir.Path(std::string("jobs") + n + ".exe");
+        const CommandRun run = RunMksetup("build " + DEMO_MANIFEST + DEMO_SEARCH + " --quiet --jobs " + n + " -o " + out);
+        ASSERT_EQ(run.status, 0) << n << ": " << run.err;
+    }
+    const Bytes serial = ReadFileBytes(dir.Path("jobs1.exe"));
+    ASSERT_FALSE(serial.empty());
+    for (const char* n : jobs) EXPECT_EQ(ReadFileBytes(dir.Path(std::string("jobs") + n + ".exe")), serial) << n << " jobs";
+    const CommandRun none = RunMksetup("build " + DEMO_MANIFEST + DEMO_SEARCH + " --jobs 0 -o " + dir.Path("none.exe"));
+    EXPECT_NE(none.status, 0);
+    EXPECT_NE(none.err.find("--jobs"), std::string::npos) << none.err;
+}
+
 // ---- Bad manifests ------------------------------------------------------
 
 // A minimal BMP: width x height at bitCount bits, with the given header size.
