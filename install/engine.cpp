@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "archive/archive.h"
+#include "install/extract_rules.h"
 #include "install/install_state.h"
 #include "install/path_rules.h"
 #include "install/registration.h"
@@ -18,19 +19,47 @@
 
 namespace {
 
-const int PROGRESS_STEPS = 200;   // the bar is moved at most this often over the whole install
 // How long a running copy is given to close: CLOSE_WAITS x CLOSE_WAIT_MS.
 const int CLOSE_WAITS = 15;
 const DWORD CLOSE_WAIT_MS = 200;
+// How often the thread that waits for the workers looks for a press of Cancel.
+const DWORD CANCEL_POLL_MS = 20;
 
-// The progress dialog the worker writes into; owner of its message boxes
-// when the dialog has no progress bar.
-HWND WorkerDialog;
 const ConfigRecord* WorkerConfig;
-// BytesWritten at which the bar is moved next, by ProgressStride (a 32-bit
-// stride: no 64-bit division, which would pull libgcc's into the stub).
-LONG NextProgressAt;
-LONG ProgressStride;
+
+struct Extraction;
+
+// One thread of the extraction, with its own reader (file handle and decoder).
+struct ExtractWorker {
+    ArchiveReader reader;
+    Extraction* run;
+};
+
+// The extraction of an install: files written at once, each by the worker
+// that took it (the next one not yet taken). The workers change it only
+// through Interlocked calls or under its critical sections.
+struct Extraction {
+    HWND dialog;                        // the progress dialog; null when silent
+    const ConfigRecord* config;
+    ExtractWorker workers[EXTRACT_MAX_WORKERS];
+    HANDLE threads[EXTRACT_MAX_WORKERS];
+    int threadCount;                    // 0: the one worker runs on the waiting thread
+    volatile LONG running;              // worker threads not yet ended
+    volatile LONG nextFile;             // the next file to take
+    volatile LONG filesWritten;
+    volatile LONG failedFile;           // the first file that could not be written, or -1
+    char failedPath[FILE_PATH_SIZE];    // its path (or name, when it has no path)
+    // While the cancel question is asked, every worker waits for resume
+    // (manual reset) and is counted in parked.
+    volatile LONG paused;
+    volatile LONG parked;
+    HANDLE resume;
+    CRITICAL_SECTION begin;             // takes a file and names it in the dialog, in that order
+    CRITICAL_SECTION bar;               // moves the bar, forward only
+    volatile LONG drawnPixel;           // how far the bar's fill reaches
+    int32_t barPixels;                  // the bar's width
+};
+Extraction Run;
 
 // What the worker did to each file, so that a rollback undoes exactly that.
 enum FileFate : uint8_t { FILE_UNTOUCHED, FILE_CREATED, FILE_MOVED_ASIDE };
@@ -42,13 +71,6 @@ void ShowProgress()
     if (!InstallState.ProgressBar) return;
     // Posted, not sent: the worker never waits for the user-interface thread.
     PostMessageA(InstallState.ProgressBar, PBM_SETPOS, InstallState.BytesWritten, 0);
-}
-
-int ExtractFile(int index, const char* path)
-{
-    char entry[FILE_ENTRY_NAME_SIZE];
-    FormatFileEntryName(entry, index);
-    return ArchiveExtractToFile(entry, path);
 }
 
 // The bytes the installed files take: the unpacked files and the
@@ -75,29 +97,8 @@ void ReportUnwritten(HWND dialog, const char* file)
     MessageBoxA(dialog, text, "Install", MB_OK | MB_ICONSTOP);
 }
 
-void ProgressHook(int32_t bytes)
+void PumpMessages()
 {
-    if (InstallState.CancelRequest) {
-        HWND owner = InstallState.ProgressBar ? GetParent(InstallState.ProgressBar) : WorkerDialog;
-        if (ConfirmAbort(owner)) {
-            ArchiveStop();
-            InstallState.AbortFlag = 1;
-        }
-        InstallState.CancelRequest = 0;
-    }
-    InstallState.BytesWritten += bytes;
-    if (InstallState.BytesWritten < NextProgressAt) return;
-    NextProgressAt = InstallState.BytesWritten + ProgressStride;
-    ShowProgress();
-    // Only with the bar: under Wine every peek is a round trip to the
-    // server, and once per block it cost a third of the extraction.
-    MSG message;
-    PeekMessageA(&message, 0, 0, 0, PM_NOREMOVE);
-}
-
-void PumpHook()
-{
-    if (++InstallState.PumpCount & 127) return;
     MSG message;
     int paints = 0;
     while (PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) {
@@ -111,6 +112,84 @@ void PumpHook()
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
+}
+
+// For a decode on the dialog's thread: its messages now and then.
+void PumpHook()
+{
+    if (++InstallState.PumpCount & 127) return;
+    PumpMessages();
+}
+
+// Adds bytes decoded by any worker; the bar is moved only when its fill
+// reaches another pixel, and never back.
+void AddProgress(Extraction* run, int32_t bytes)
+{
+    const LONG done = InterlockedExchangeAdd(&InstallState.BytesWritten, bytes) + bytes;
+    if (!InstallState.ProgressBar) return;
+    const LONG pixel = ProgressBarPixel((uint32_t)done, (uint32_t)run->config->TotalBytes, run->barPixels);
+    if (pixel <= run->drawnPixel) return;
+    EnterCriticalSection(&run->bar);
+    if (pixel > run->drawnPixel) {
+        run->drawnPixel = pixel;
+        PostMessageA(InstallState.ProgressBar, PBM_SETPOS, done, 0);
+    }
+    LeaveCriticalSection(&run->bar);
+}
+
+// Whether the calling thread is the dialog's, which must then keep its
+// messages moving.
+int OnDialogThread(const Extraction* run)
+{
+    return run->dialog && GetWindowThreadProcessId(run->dialog, 0) == GetCurrentThreadId();
+}
+
+// A worker thread waits here while the cancel question is asked.
+void WaitWhilePaused(Extraction* run)
+{
+    if (!run->paused || !run->threadCount) return;
+    InterlockedIncrement(&run->parked);
+    WaitForSingleObject(run->resume, INFINITE);
+    InterlockedDecrement(&run->parked);
+}
+
+// The one place the cancel question is asked: by the thread that waits for
+// the workers (or by the one worker when it runs on that thread), once
+// every worker waits, so that nothing is written while the user decides;
+// not before the first file (the uninstaller) is written, as it always was.
+void AskCancelQuestion(Extraction* run)
+{
+    if (!InstallState.CancelRequest || !run->filesWritten) return;
+    ResetEvent(run->resume);
+    InterlockedExchange(&run->paused, 1);
+    while (run->parked < run->running) {
+        if (OnDialogThread(run)) PumpMessages();
+        Sleep(1);
+    }
+    HWND owner = InstallState.ProgressBar ? GetParent(InstallState.ProgressBar) : run->dialog;
+    if (ConfirmAbort(owner)) InterlockedExchange(&InstallState.AbortFlag, 1);
+    InstallState.CancelRequest = 0;
+    InterlockedExchange(&run->paused, 0);
+    SetEvent(run->resume);
+}
+
+// A worker's decoder hooks: about once per 1024 bytes and around every
+// block, and with every block written.
+void WorkerTick(void* context)
+{
+    ExtractWorker* worker = (ExtractWorker*)context;
+    Extraction* run = worker->run;
+    if (!run->threadCount) {
+        if (OnDialogThread(run)) PumpHook();
+        AskCancelQuestion(run);
+    }
+    WaitWhilePaused(run);
+    if (InstallState.AbortFlag) ArchiveReaderStop(&worker->reader);
+}
+
+void WorkerWritten(void* context, int32_t bytes)
+{
+    AddProgress(((ExtractWorker*)context)->run, bytes);
 }
 
 // A top-level window of windowClass that belongs to another process: the
@@ -203,12 +282,12 @@ int MakeRoom(int index, const char* path)
 }
 
 // A kept file moves the bar as far as its decoding would have.
-int KeepFile(int index)
+int KeepFile(Extraction* run, int index)
 {
     char entry[FILE_ENTRY_NAME_SIZE];
     FormatFileEntryName(entry, index);
     const DirRecord* record = ArchiveFindEntry(entry, FIND_ENTRIES);
-    if (record && record->Kind != ENTRY_STORED) InstallState.BytesWritten += record->UnpackedSize;
+    if (record && record->Kind != ENTRY_STORED) AddProgress(run, record->UnpackedSize);
     return 1;
 }
 
@@ -230,6 +309,129 @@ void UndoFile(int index, const char* path, void* dialog)
         DeleteFileA(path);
 }
 
+// Writes file index to path: the uninstaller for the first, else its entry
+// through worker's own reader. 1 when it was written whole.
+int InstallFile(ExtractWorker* worker, int index, const char* path)
+{
+    const int room = MakeRoom(index, path);
+    if (room == ROOM_KEPT) return KeepFile(worker->run, index);
+    if (!room) return 0;
+    if (index == 0) return WriteUninstaller(&DefaultArchiveReader, &DefaultArchiveWriter, path);
+    char entry[FILE_ENTRY_NAME_SIZE];
+    FormatFileEntryName(entry, index);
+    return ArchiveReaderExtractToFile(&worker->reader, entry, path);
+}
+
+// A worker: takes the next file until none is left, the install is
+// stopped, or a file cannot be written, which stops every worker.
+void RunExtractWorker(ExtractWorker* worker)
+{
+    Extraction* run = worker->run;
+    for (;;) {
+        WaitWhilePaused(run);
+        if (InstallState.AbortFlag) return;
+        char path[FILE_PATH_SIZE];
+        EnterCriticalSection(&run->begin);
+        const LONG index = run->nextFile;
+        const char* name = index < run->config->FileCount ? FileListName(run->config, index) : 0;
+        // A name that is not a plain file name would be written outside the
+        // install folder: it is refused like a file that cannot be written.
+        const int plain = name && BuildInstallPath(path, sizeof(path), InstallFolder, index, name);
+        if (name) run->nextFile = index + 1;
+        if (plain && run->dialog) SetDlgItemTextA(run->dialog, IDC_CURRENT_FILE, path);
+        LeaveCriticalSection(&run->begin);
+        if (!name) return;
+        InterlockedIncrement(&InstallState.FilesBegun);
+        if (plain && InstallFile(worker, index, path)) {
+            InterlockedIncrement(&run->filesWritten);
+            continue;
+        }
+        if (InstallState.AbortFlag) continue;
+        // A partly written file is not installed: every worker stops, and
+        // the first file that failed is the one reported.
+        if (InterlockedCompareExchange(&run->failedFile, index, -1) == -1)
+            CopyText(run->failedPath, sizeof(run->failedPath), plain ? path : name);
+        InterlockedExchange(&InstallState.AbortFlag, 1);
+        return;
+    }
+}
+
+DWORD WINAPI ExtractThreadMain(LPVOID context)
+{
+    ExtractWorker* worker = (ExtractWorker*)context;
+    RunExtractWorker(worker);
+    InterlockedDecrement(&worker->run->running);
+    return 0;
+}
+
+// Writes config's files into InstallFolder on up to one worker thread per
+// processor (on the calling thread when none can be made), each with a
+// reader of its own, and waits for all of them, asking the cancel question
+// meanwhile. Returns 1 when every file was written; 0, with
+// InstallState.ExitCode set (and the user told which file could not be
+// written), once every worker has stopped.
+int ExtractFiles(Extraction* run, HWND dialog, const ConfigRecord* config)
+{
+    run->dialog = dialog;
+    run->config = config;
+    run->failedFile = -1;
+    run->resume = CreateEventA(0, TRUE, TRUE, 0);
+    InitializeCriticalSection(&run->begin);
+    InitializeCriticalSection(&run->bar);
+    RECT bar = {0, 0, 0, 0};
+    if (InstallState.ProgressBar) GetClientRect(InstallState.ProgressBar, &bar);
+    run->barPixels = bar.right - bar.left;
+    CreateDirectoryA(InstallFolder, 0);
+    char samples[FILE_PATH_SIZE];
+    if (config->FileCount > SAMPLES_FIRST_INDEX && BuildSamplesFolder(samples, sizeof(samples), InstallFolder))
+        CreateDirectoryA(samples, 0);
+
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    const int count = ExtractWorkerCount((int)system.dwNumberOfProcessors, config->FileCount);
+    for (int k = 0; k < count; k++) {
+        ExtractWorker* worker = &run->workers[k];
+        worker->run = run;
+        // Opens one at a time: an open deciphers with the process-wide cipher.
+        if (!ArchiveReaderOpen(&worker->reader, 0) && k > 0) break;
+        const LzhufHooks hooks = {WorkerTick, WorkerWritten, worker};
+        worker->reader.hooks = hooks;
+        if (!run->resume) continue;
+        DWORD id;
+        HANDLE thread = CreateThread(0, 0, ExtractThreadMain, worker, CREATE_SUSPENDED, &id);
+        if (!thread) continue;
+        // Below the dialog's thread, which must still repaint and answer Cancel.
+        if (dialog) SetThreadPriority(thread, THREAD_PRIORITY_BELOW_NORMAL);
+        run->threads[run->threadCount++] = thread;
+    }
+    run->running = run->threadCount;
+    for (int k = 0; k < run->threadCount; k++) ResumeThread(run->threads[k]);
+    if (!run->threadCount) RunExtractWorker(&run->workers[0]);
+    while (run->running > 0) {
+        AskCancelQuestion(run);
+        if (OnDialogThread(run)) {
+            MsgWaitForMultipleObjects(run->threadCount, run->threads, FALSE, CANCEL_POLL_MS, QS_ALLINPUT);
+            PumpMessages();
+        } else {
+            WaitForMultipleObjects(run->threadCount, run->threads, TRUE, CANCEL_POLL_MS);
+        }
+    }
+    if (run->threadCount) WaitForMultipleObjects(run->threadCount, run->threads, TRUE, INFINITE);
+    for (int k = 0; k < run->threadCount; k++) CloseHandle(run->threads[k]);
+    for (int k = 0; k < count; k++) ArchiveReaderClose(&run->workers[k].reader);
+    if (run->resume) CloseHandle(run->resume);
+
+    if (run->failedFile >= 0) {
+        ReportUnwritten(dialog, run->failedPath);
+        return 0;
+    }
+    if (InstallState.AbortFlag) {
+        InstallState.ExitCode = EXIT_CANCELLED;
+        return 0;
+    }
+    return 1;
+}
+
 // The worker: 1 when everything was installed, 2 when the user cancelled or
 // a file could not be written.
 DWORD InstallWorker(HWND dialog, const ConfigRecord* config)
@@ -240,43 +442,8 @@ DWORD InstallWorker(HWND dialog, const ConfigRecord* config)
         InstallState.ExitCode = EXIT_PROGRAM_RUNNING;
         return 2;
     }
-    LONG stride = config->TotalBytes > 0 ? (LONG)((DWORD)config->TotalBytes / PROGRESS_STEPS) : 0;
-    ProgressStride = stride > 0 ? stride : 1;
-
+    if (!ExtractFiles(&Run, dialog, config)) return 2;
     char path[FILE_PATH_SIZE];
-    for (int32_t i = 0; i < config->FileCount && !InstallState.AbortFlag; i++) {
-        const char* name = FileListName(config, i);
-        if (!name) break;
-        // A name that is not a plain file name would be written outside the
-        // install folder: it is refused like a file that cannot be written.
-        int written = 0;
-        if (BuildInstallPath(path, sizeof(path), InstallFolder, i, name)) {
-            if (i == 0) CreateDirectoryA(InstallFolder, 0);
-            if (i == SAMPLES_FIRST_INDEX) {
-                char samples[FILE_PATH_SIZE];
-                if (BuildSamplesFolder(samples, sizeof(samples), InstallFolder)) CreateDirectoryA(samples, 0);
-            }
-            SetDlgItemTextA(dialog, IDC_CURRENT_FILE, path);
-            WrittenHook = ProgressHook;
-            TickHook = PumpHook;
-            const int room = MakeRoom(i, path);
-            if (room == ROOM_KEPT)
-                written = KeepFile(i);
-            else if (room)
-                written = i == 0 ? WriteUninstaller(&DefaultArchiveReader, &DefaultArchiveWriter, path) : ExtractFile(i, path);
-        }
-        InstallState.FilesBegun++;
-        if (!written && !InstallState.AbortFlag) {
-            // A partly written file is not installed: stop and roll back.
-            InstallState.AbortFlag = 1;
-            ReportUnwritten(dialog, path[0] ? path : name);
-            return 2;
-        }
-    }
-    if (InstallState.AbortFlag) {
-        InstallState.ExitCode = EXIT_CANCELLED;
-        return 2;
-    }
     if (!WalkDroppedFiles(config, &EarlierInstall, DROPPED_SET_ASIDE, path)) {
         InstallState.AbortFlag = 1;
         ReportUnwritten(dialog, path);
@@ -414,14 +581,12 @@ int LoadInstallSettings()
 
 int RunSilentInstallWorker(const ConfigRecord* config)
 {
-    WorkerDialog = 0;
     InstallState.Silent = 1;
     return (int)InstallWorker(0, config);
 }
 
 int StartInstallWorker(HWND dialog, const ConfigRecord* config)
 {
-    WorkerDialog = dialog;
     WorkerConfig = config;
     DWORD id;
     HANDLE thread = CreateThread(0, 0, WorkerThreadMain, dialog, CREATE_SUSPENDED, &id);
@@ -431,8 +596,9 @@ int StartInstallWorker(HWND dialog, const ConfigRecord* config)
         InstallState.WorkerResult = InstallWorker(dialog, config);
         return 1;
     }
+    // The dialog's thread keeps its priority: with a worker on every
+    // processor it must still repaint and answer Cancel.
     SetThreadPriority(thread, THREAD_PRIORITY_HIGHEST);
-    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
     ResumeThread(thread);
     return 1;
 }
@@ -460,5 +626,6 @@ void RollBackInstall(const ConfigRecord* config, HWND dialog)
 {
     char path[FILE_PATH_SIZE];
     WalkDroppedFiles(config, &EarlierInstall, DROPPED_PUT_BACK, path);
-    RemoveInstalledFiles(config, InstallFolder, InstallState.FilesBegun, UndoFile, dialog);
+    // What each file's record says, whichever worker wrote it and however far.
+    RemoveInstalledFiles(config, InstallFolder, config->FileCount, UndoFile, dialog);
 }

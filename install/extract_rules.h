@@ -1,0 +1,22 @@
+// The decisions behind the install's parallel extraction and its progress
+// bar, portable so that native tests reach them.
+#ifndef PINEMARSH_INSTALL_EXTRACT_RULES_H
+#define PINEMARSH_INSTALL_EXTRACT_RULES_H
+
+#include <stdint.h>
+
+// Entries decoded at once: beyond four, the disk and the user-interface
+// thread gain nothing.
+const int EXTRACT_MAX_WORKERS = 4;
+
+// The threads an install of files files decodes on: one per processor, at
+// most EXTRACT_MAX_WORKERS and never more than there are files; at least one.
+int ExtractWorkerCount(int processors, int files);
+
+// How far the bar's fill reaches, in pixels, for done of total bytes on a
+// bar pixels wide: what moving the bar would change, with no 64-bit
+// division (which would pull libgcc's into the stub). 0 for an empty total,
+// pixels once done reaches total.
+int32_t ProgressBarPixel(uint32_t done, uint32_t total, int32_t pixels);
+
+#endif
