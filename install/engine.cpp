@@ -44,6 +44,7 @@ struct Extraction {
     ExtractWorker workers[EXTRACT_MAX_WORKERS];
     HANDLE threads[EXTRACT_MAX_WORKERS];
     int threadCount;                    // 0: the one worker runs on the waiting thread
+    int pumps;                          // the waiting thread is the dialog's: it keeps messages moving
     volatile LONG running;              // worker threads not yet ended
     volatile LONG nextFile;             // the next file to take
     volatile LONG filesWritten;
@@ -137,13 +138,6 @@ void AddProgress(Extraction* run, int32_t bytes)
     LeaveCriticalSection(&run->bar);
 }
 
-// Whether the calling thread is the dialog's, which must then keep its
-// messages moving.
-int OnDialogThread(const Extraction* run)
-{
-    return run->dialog && GetWindowThreadProcessId(run->dialog, 0) == GetCurrentThreadId();
-}
-
 // A worker thread waits here while the cancel question is asked.
 void WaitWhilePaused(Extraction* run)
 {
@@ -163,7 +157,7 @@ void AskCancelQuestion(Extraction* run)
     ResetEvent(run->resume);
     InterlockedExchange(&run->paused, 1);
     while (run->parked < run->running) {
-        if (OnDialogThread(run)) PumpMessages();
+        if (run->pumps) PumpMessages();
         Sleep(1);
     }
     HWND owner = InstallState.ProgressBar ? GetParent(InstallState.ProgressBar) : run->dialog;
@@ -180,7 +174,7 @@ void WorkerTick(void* context)
     ExtractWorker* worker = (ExtractWorker*)context;
     Extraction* run = worker->run;
     if (!run->threadCount) {
-        if (OnDialogThread(run)) PumpHook();
+        if (run->pumps) PumpHook();
         AskCancelQuestion(run);
     }
     WaitWhilePaused(run);
@@ -341,7 +335,6 @@ void RunExtractWorker(ExtractWorker* worker)
         if (plain && run->dialog) SetDlgItemTextA(run->dialog, IDC_CURRENT_FILE, path);
         LeaveCriticalSection(&run->begin);
         if (!name) return;
-        InterlockedIncrement(&InstallState.FilesBegun);
         if (plain && InstallFile(worker, index, path)) {
             InterlockedIncrement(&run->filesWritten);
             continue;
@@ -375,6 +368,7 @@ int ExtractFiles(Extraction* run, HWND dialog, const ConfigRecord* config)
     run->dialog = dialog;
     run->config = config;
     run->failedFile = -1;
+    run->pumps = dialog && GetWindowThreadProcessId(dialog, 0) == GetCurrentThreadId();
     run->resume = CreateEventA(0, TRUE, TRUE, 0);
     InitializeCriticalSection(&run->begin);
     InitializeCriticalSection(&run->bar);
@@ -409,7 +403,7 @@ int ExtractFiles(Extraction* run, HWND dialog, const ConfigRecord* config)
     if (!run->threadCount) RunExtractWorker(&run->workers[0]);
     while (run->running > 0) {
         AskCancelQuestion(run);
-        if (OnDialogThread(run)) {
+        if (run->pumps) {
             MsgWaitForMultipleObjects(run->threadCount, run->threads, FALSE, CANCEL_POLL_MS, QS_ALLINPUT);
             PumpMessages();
         } else {

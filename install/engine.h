@@ -1,7 +1,8 @@
 // The install engine behind the wizard: the default folder, the worker
-// thread that writes the uninstaller and the files, makes the shortcuts and
-// the uninstall entry, the decoder hooks that move the progress bar and
-// honour Cancel, and the run of the main program at the end.
+// thread that has the uninstaller and the files written (several at once),
+// makes the shortcuts and the uninstall entry, the decoder hooks that move
+// the progress bar and honour Cancel, and the run of the main program at
+// the end.
 #ifndef PINEMARSH_INSTALL_ENGINE_H
 #define PINEMARSH_INSTALL_ENGINE_H
 
@@ -34,7 +35,9 @@ int LoadInstallSettings();
 int RunSilentInstallWorker(const ConfigRecord* config);
 
 // Runs the install of config's files into InstallFolder on a thread of its
-// own (inline when none can be made). Always returns 1. The worker ends
+// own (inline when none can be made), which writes the files on up to one
+// worker thread per processor, at most four (itself when none can be made),
+// and asks the cancel question when Cancel was pressed. Always returns 1. The worker ends
 // with 1 when everything was installed, 2 when the user cancelled or a file
 // could not be written (the user has been told which); RollBackInstall
 // then undoes it. A file that exists is moved aside before it is replaced
@@ -82,9 +85,9 @@ void DeleteMovedAside(const char* path);
 // ForEachInstallPath).
 void RestoreLeftover(int index, const char* path, void* context);
 
-// Undoes what the worker did to the FilesBegun files, showing each in the
-// dialog's current-file text: a file it created is deleted, one it replaced
-// is put back from where it was moved aside, one it could not touch stays.
+// Undoes what the workers did to each file, showing each in the dialog's
+// current-file text: a file they created is deleted, one they replaced is
+// put back from where it was moved aside, one they never touched stays.
 // Then the Samples and install folders go when empty.
 void RollBackInstall(const ConfigRecord* config, HWND dialog);
 

@@ -17,7 +17,6 @@ extern char InstallFolder[INSTALL_FOLDER_SIZE];
 struct InstallStateRecord {
     volatile LONG AbortFlag;            // 1: stop the install / Cancel no longer matters
     volatile LONG CancelRequest;        // 1: a press of Cancel waits to be asked about
-    volatile LONG FilesBegun;           // files whose writing was begun, the failed one included
     volatile LONG BytesWritten;         // decoded bytes written so far
     volatile LONG PumpCount;            // calls of PumpHook
     volatile LONG RunFlag;              // 1: start the main program at the end
