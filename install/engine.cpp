@@ -44,7 +44,7 @@ struct Extraction {
     ExtractWorker workers[EXTRACT_MAX_WORKERS];
     HANDLE threads[EXTRACT_MAX_WORKERS];
     int threadCount;                    // 0: the one worker runs on the waiting thread
-    int pumps;                          // the waiting thread is the dialog's: it keeps messages moving
+    int pumps;                          // on the dialog's thread: no worker threads, messages kept moving
     volatile LONG running;              // worker threads not yet ended
     volatile LONG nextFile;             // the next file to take
     volatile LONG filesWritten;
@@ -98,8 +98,9 @@ void ReportUnwritten(HWND dialog, const char* file)
     MessageBoxA(dialog, text, "Install", MB_OK | MB_ICONSTOP);
 }
 
-void PumpMessages()
+void PumpHook()
 {
+    if (++InstallState.PumpCount & 127) return;
     MSG message;
     int paints = 0;
     while (PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) {
@@ -113,13 +114,6 @@ void PumpMessages()
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
-}
-
-// For a decode on the dialog's thread: its messages now and then.
-void PumpHook()
-{
-    if (++InstallState.PumpCount & 127) return;
-    PumpMessages();
 }
 
 // Adds bytes decoded by any worker; the bar is moved only when its fill
@@ -156,10 +150,7 @@ void AskCancelQuestion(Extraction* run)
     if (!InstallState.CancelRequest || !run->filesWritten) return;
     ResetEvent(run->resume);
     InterlockedExchange(&run->paused, 1);
-    while (run->parked < run->running) {
-        if (run->pumps) PumpMessages();
-        Sleep(1);
-    }
+    while (run->parked < run->running) Sleep(1);
     HWND owner = InstallState.ProgressBar ? GetParent(InstallState.ProgressBar) : run->dialog;
     if (ConfirmAbort(owner)) InterlockedExchange(&InstallState.AbortFlag, 1);
     InstallState.CancelRequest = 0;
@@ -358,7 +349,8 @@ DWORD WINAPI ExtractThreadMain(LPVOID context)
 }
 
 // Writes config's files into InstallFolder on up to one worker thread per
-// processor (on the calling thread when none can be made), each with a
+// processor (on the calling thread when none can be made, or when it is the
+// dialog's, which must keep its messages moving), each with a
 // reader of its own, and waits for all of them, asking the cancel question
 // meanwhile. Returns 1 when every file was written; 0, with
 // InstallState.ExitCode set (and the user told which file could not be
@@ -390,7 +382,7 @@ int ExtractFiles(Extraction* run, HWND dialog, const ConfigRecord* config)
         if (!ArchiveReaderOpen(&worker->reader, 0) && k > 0) break;
         const LzhufHooks hooks = {WorkerTick, WorkerWritten, worker};
         worker->reader.hooks = hooks;
-        if (!run->resume) continue;
+        if (!run->resume || run->pumps) continue;
         DWORD id;
         HANDLE thread = CreateThread(0, 0, ExtractThreadMain, worker, CREATE_SUSPENDED, &id);
         if (!thread) continue;
@@ -403,12 +395,7 @@ int ExtractFiles(Extraction* run, HWND dialog, const ConfigRecord* config)
     if (!run->threadCount) RunExtractWorker(&run->workers[0]);
     while (run->running > 0) {
         AskCancelQuestion(run);
-        if (run->pumps) {
-            MsgWaitForMultipleObjects(run->threadCount, run->threads, FALSE, CANCEL_POLL_MS, QS_ALLINPUT);
-            PumpMessages();
-        } else {
-            WaitForMultipleObjects(run->threadCount, run->threads, TRUE, CANCEL_POLL_MS);
-        }
+        WaitForMultipleObjects(run->threadCount, run->threads, TRUE, CANCEL_POLL_MS);
     }
     if (run->threadCount) WaitForMultipleObjects(run->threadCount, run->threads, TRUE, INFINITE);
     for (int k = 0; k < run->threadCount; k++) CloseHandle(run->threads[k]);
