@@ -22,41 +22,36 @@ namespace {
 // How long a running copy is given to close: CLOSE_WAITS x CLOSE_WAIT_MS.
 const int CLOSE_WAITS = 15;
 const DWORD CLOSE_WAIT_MS = 200;
-// How often the thread that waits for the workers looks for a press of Cancel.
-const DWORD CANCEL_POLL_MS = 20;
 
 const ConfigRecord* WorkerConfig;
 
 struct Extraction;
 
-// One thread of the extraction, with its own reader (file handle and decoder).
+// One worker of the extraction, with its own reader (file handle and decoder).
 struct ExtractWorker {
     ArchiveReader reader;
     Extraction* run;
 };
 
 // The extraction of an install: files written at once, each by the worker
-// that took it (the next one not yet taken). The workers change it only
-// through Interlocked calls or under its critical sections.
+// that took it (the next one not yet taken). The first worker runs on the
+// calling thread, which alone asks the cancel question; the others on
+// threads of their own. They change it only through Interlocked calls or
+// under its locks.
 struct Extraction {
     HWND dialog;                        // the progress dialog; null when silent
     const ConfigRecord* config;
     ExtractWorker workers[EXTRACT_MAX_WORKERS];
-    HANDLE threads[EXTRACT_MAX_WORKERS];
-    int threadCount;                    // 0: the one worker runs on the waiting thread
-    int pumps;                          // on the dialog's thread: no worker threads, messages kept moving
+    int pumps;                          // on the dialog's thread: one worker, messages kept moving
     volatile LONG running;              // worker threads not yet ended
     volatile LONG nextFile;             // the next file to take
     volatile LONG filesWritten;
     volatile LONG failedFile;           // the first file that could not be written, or -1
     char failedPath[FILE_PATH_SIZE];    // its path (or name, when it has no path)
-    // While the cancel question is asked, every worker waits for resume
-    // (manual reset) and is counted in parked.
-    volatile LONG paused;
-    volatile LONG parked;
-    HANDLE resume;
-    CRITICAL_SECTION begin;             // takes a file and names it in the dialog, in that order
-    CRITICAL_SECTION bar;               // moves the bar, forward only
+    volatile LONG paused;               // 1 while the cancel question is asked
+    volatile LONG parked;               // worker threads waiting for it to be answered
+    volatile LONG beginLock;            // taking a file and naming it in the dialog, in that order
+    volatile LONG barLock;              // moving the bar, forward only
     volatile LONG drawnPixel;           // how far the bar's fill reaches
     int32_t barPixels;                  // the bar's width
 };
@@ -116,6 +111,17 @@ void PumpHook()
     }
 }
 
+// A lock held only for a moment, without a kernel object.
+void Lock(volatile LONG* lock)
+{
+    while (InterlockedExchange(lock, 1)) Sleep(1);
+}
+
+void Unlock(volatile LONG* lock)
+{
+    InterlockedExchange(lock, 0);
+}
+
 // Adds bytes decoded by any worker; the bar is moved only when its fill
 // reaches another pixel, and never back.
 void AddProgress(Extraction* run, int32_t bytes)
@@ -124,38 +130,42 @@ void AddProgress(Extraction* run, int32_t bytes)
     if (!InstallState.ProgressBar) return;
     const LONG pixel = ProgressBarPixel((uint32_t)done, (uint32_t)run->config->TotalBytes, run->barPixels);
     if (pixel <= run->drawnPixel) return;
-    EnterCriticalSection(&run->bar);
+    Lock(&run->barLock);
     if (pixel > run->drawnPixel) {
         run->drawnPixel = pixel;
         PostMessageA(InstallState.ProgressBar, PBM_SETPOS, done, 0);
     }
-    LeaveCriticalSection(&run->bar);
+    Unlock(&run->barLock);
 }
 
-// A worker thread waits here while the cancel question is asked.
-void WaitWhilePaused(Extraction* run)
-{
-    if (!run->paused || !run->threadCount) return;
-    InterlockedIncrement(&run->parked);
-    WaitForSingleObject(run->resume, INFINITE);
-    InterlockedDecrement(&run->parked);
-}
-
-// The one place the cancel question is asked: by the thread that waits for
-// the workers (or by the one worker when it runs on that thread), once
-// every worker waits, so that nothing is written while the user decides;
-// not before the first file (the uninstaller) is written, as it always was.
+// The one place the cancel question is asked, by the first worker's
+// thread: once every other worker waits, so that nothing is written while
+// the user decides, and not before the first file (the uninstaller) is
+// written, as it always was.
 void AskCancelQuestion(Extraction* run)
 {
     if (!InstallState.CancelRequest || !run->filesWritten) return;
-    ResetEvent(run->resume);
     InterlockedExchange(&run->paused, 1);
     while (run->parked < run->running) Sleep(1);
     HWND owner = InstallState.ProgressBar ? GetParent(InstallState.ProgressBar) : run->dialog;
     if (ConfirmAbort(owner)) InterlockedExchange(&InstallState.AbortFlag, 1);
     InstallState.CancelRequest = 0;
     InterlockedExchange(&run->paused, 0);
-    SetEvent(run->resume);
+}
+
+// Where a worker looks at the install between blocks and between files:
+// the first asks the cancel question, the others wait while it is asked.
+void WorkerCheck(ExtractWorker* worker)
+{
+    Extraction* run = worker->run;
+    if (worker == run->workers) {
+        if (run->pumps) PumpHook();
+        AskCancelQuestion(run);
+    } else if (run->paused) {
+        InterlockedIncrement(&run->parked);
+        while (run->paused) Sleep(1);
+        InterlockedDecrement(&run->parked);
+    }
 }
 
 // A worker's decoder hooks: about once per 1024 bytes and around every
@@ -163,12 +173,7 @@ void AskCancelQuestion(Extraction* run)
 void WorkerTick(void* context)
 {
     ExtractWorker* worker = (ExtractWorker*)context;
-    Extraction* run = worker->run;
-    if (!run->threadCount) {
-        if (run->pumps) PumpHook();
-        AskCancelQuestion(run);
-    }
-    WaitWhilePaused(run);
+    WorkerCheck(worker);
     if (InstallState.AbortFlag) ArchiveReaderStop(&worker->reader);
 }
 
@@ -313,10 +318,10 @@ void RunExtractWorker(ExtractWorker* worker)
 {
     Extraction* run = worker->run;
     for (;;) {
-        WaitWhilePaused(run);
+        WorkerCheck(worker);
         if (InstallState.AbortFlag) return;
         char path[FILE_PATH_SIZE];
-        EnterCriticalSection(&run->begin);
+        Lock(&run->beginLock);
         const LONG index = run->nextFile;
         const char* name = index < run->config->FileCount ? FileListName(run->config, index) : 0;
         // A name that is not a plain file name would be written outside the
@@ -324,7 +329,7 @@ void RunExtractWorker(ExtractWorker* worker)
         const int plain = name && BuildInstallPath(path, sizeof(path), InstallFolder, index, name);
         if (name) run->nextFile = index + 1;
         if (plain && run->dialog) SetDlgItemTextA(run->dialog, IDC_CURRENT_FILE, path);
-        LeaveCriticalSection(&run->begin);
+        Unlock(&run->beginLock);
         if (!name) return;
         if (plain && InstallFile(worker, index, path)) {
             InterlockedIncrement(&run->filesWritten);
@@ -344,26 +349,23 @@ DWORD WINAPI ExtractThreadMain(LPVOID context)
 {
     ExtractWorker* worker = (ExtractWorker*)context;
     RunExtractWorker(worker);
+    // Its last touch of the extraction: the reader may be closed after it.
     InterlockedDecrement(&worker->run->running);
     return 0;
 }
 
-// Writes config's files into InstallFolder on up to one worker thread per
-// processor (on the calling thread when none can be made, or when it is the
-// dialog's, which must keep its messages moving), each with a
-// reader of its own, and waits for all of them, asking the cancel question
-// meanwhile. Returns 1 when every file was written; 0, with
-// InstallState.ExitCode set (and the user told which file could not be
-// written), once every worker has stopped.
+// Writes config's files into InstallFolder with up to one worker per
+// processor, each with a reader of its own: the first on the calling
+// thread (alone when it is the dialog's, which must keep its messages
+// moving), the others on threads of their own. Returns 1 when every file
+// was written; 0, with InstallState.ExitCode set (and the user told which
+// file could not be written), once every worker has stopped.
 int ExtractFiles(Extraction* run, HWND dialog, const ConfigRecord* config)
 {
     run->dialog = dialog;
     run->config = config;
     run->failedFile = -1;
-    run->pumps = dialog && GetWindowThreadProcessId(dialog, 0) == GetCurrentThreadId();
-    run->resume = CreateEventA(0, TRUE, TRUE, 0);
-    InitializeCriticalSection(&run->begin);
-    InitializeCriticalSection(&run->bar);
+    run->pumps = dialog && !InstallState.WorkerThread;
     RECT bar = {0, 0, 0, 0};
     if (InstallState.ProgressBar) GetClientRect(InstallState.ProgressBar, &bar);
     run->barPixels = bar.right - bar.left;
@@ -372,35 +374,35 @@ int ExtractFiles(Extraction* run, HWND dialog, const ConfigRecord* config)
     if (config->FileCount > SAMPLES_FIRST_INDEX && BuildSamplesFolder(samples, sizeof(samples), InstallFolder))
         CreateDirectoryA(samples, 0);
 
-    SYSTEM_INFO system;
-    GetSystemInfo(&system);
-    const int count = ExtractWorkerCount((int)system.dwNumberOfProcessors, config->FileCount);
+    char processors[8];
+    if (!GetEnvironmentVariableA("NUMBER_OF_PROCESSORS", processors, sizeof(processors))) processors[0] = 0;
+    const int count = run->pumps ? 1 : ExtractWorkerCount(ParseProcessorCount(processors), config->FileCount);
     for (int k = 0; k < count; k++) {
         ExtractWorker* worker = &run->workers[k];
         worker->run = run;
-        // Opens one at a time: an open deciphers with the process-wide cipher.
+        // One at a time: an open deciphers with the process-wide cipher.
         if (!ArchiveReaderOpen(&worker->reader, 0) && k > 0) break;
         const LzhufHooks hooks = {WorkerTick, WorkerWritten, worker};
         worker->reader.hooks = hooks;
-        if (!run->resume || run->pumps) continue;
+        if (k == 0) continue;
         DWORD id;
+        InterlockedIncrement(&run->running);
         HANDLE thread = CreateThread(0, 0, ExtractThreadMain, worker, CREATE_SUSPENDED, &id);
-        if (!thread) continue;
+        if (!thread) {
+            InterlockedDecrement(&run->running);
+            break;
+        }
         // Below the dialog's thread, which must still repaint and answer Cancel.
         if (dialog) SetThreadPriority(thread, THREAD_PRIORITY_BELOW_NORMAL);
-        run->threads[run->threadCount++] = thread;
+        ResumeThread(thread);
+        CloseHandle(thread);
     }
-    run->running = run->threadCount;
-    for (int k = 0; k < run->threadCount; k++) ResumeThread(run->threads[k]);
-    if (!run->threadCount) RunExtractWorker(&run->workers[0]);
+    RunExtractWorker(&run->workers[0]);
     while (run->running > 0) {
         AskCancelQuestion(run);
-        WaitForMultipleObjects(run->threadCount, run->threads, TRUE, CANCEL_POLL_MS);
+        Sleep(1);
     }
-    if (run->threadCount) WaitForMultipleObjects(run->threadCount, run->threads, TRUE, INFINITE);
-    for (int k = 0; k < run->threadCount; k++) CloseHandle(run->threads[k]);
     for (int k = 0; k < count; k++) ArchiveReaderClose(&run->workers[k].reader);
-    if (run->resume) CloseHandle(run->resume);
 
     if (run->failedFile >= 0) {
         ReportUnwritten(dialog, run->failedPath);

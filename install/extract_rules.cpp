@@ -1,5 +1,16 @@
 #include "install/extract_rules.h"
 
+int ParseProcessorCount(const char* text)
+{
+    int count = 0;
+    for (int i = 0; text[i]; i++) {
+        if (text[i] < '0' || text[i] > '9') return 0;
+        count = count * 10 + (text[i] - '0');
+        if (count > 9999) return 0;
+    }
+    return count;
+}
+
 int ExtractWorkerCount(int processors, int files)
 {
     int workers = processors < EXTRACT_MAX_WORKERS ? processors : EXTRACT_MAX_WORKERS;

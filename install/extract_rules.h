@@ -9,6 +9,10 @@
 // thread gain nothing.
 const int EXTRACT_MAX_WORKERS = 4;
 
+// The processor count the system states in its NUMBER_OF_PROCESSORS
+// variable: its decimal digits, 0 when it holds anything else or is empty.
+int ParseProcessorCount(const char* text);
+
 // The threads an install of files files decodes on: one per processor, at
 // most EXTRACT_MAX_WORKERS and never more than there are files; at least one.
 int ExtractWorkerCount(int processors, int files);

@@ -18,6 +18,18 @@ TEST(ExtractRules, WorkersFollowTheProcessorsUpToFourAndTheFiles)
                                                                          << " files";
 }
 
+TEST(ExtractRules, ProcessorCountFromTheSystemsVariable)
+{
+    struct Case {
+        const char* text;
+        int expected;
+    } const cases[] = {
+        {"2", 2}, {"16", 16}, {"1", 1}, {"0", 0}, {"", 0}, {" 2", 0}, {"2 ", 0},
+        {"-2", 0}, {"4x", 0}, {"x", 0}, {"99999", 0}, {"9999", 9999}, {"0012", 12},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseProcessorCount(c.text), c.expected) << '"' << c.text << '"';
+}
+
 TEST(ExtractRules, BarPixelAtTheEdges)
 {
     struct Case {
