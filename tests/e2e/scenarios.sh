@@ -1102,71 +1102,61 @@ EOF
     expect_tree_unchanged before removed
 }
 
-# Reinstall over an install while one of its files is held open: the file
-# cannot be replaced, and the rollback puts every file back as it was.
+# A reinstall over an install while file index $1 is held open: the file
+# cannot be replaced, the message names it, and the rollback puts every file
+# back as it was. Further arguments are driver lines run while the message
+# is shown, before it is answered.
+e2e_reinstall_locked() {
+    local locked=$1
+    shift
+    local while_shown=""
+    [ $# -gt 0 ] && while_shown=$(printf '%s\n' "$@")
+    local script
+    script=$(e2e_script reinstall <<EOF
+$(drv_install clear)
+write "\${FOLDER}\\${NAMES[4]}" "the earlier ${NAMES[4]}"
+lock "$(file_path "$locked")" held
+$(drv_start)
+$(drv_begin)
+${while_shown}
+$(drv_write_error)
+$(drv_rollback)
+unlock held
+$(drv_probe after)
+EOF
+)
+    e2e_drive "$script"
+    expect message.caption "Install"
+    expect_contains message.text "$(file_path "$locked")"
+    expect_clean_exit exit 5
+    expect_earlier_install 4 "the earlier ${NAMES[4]}"
+    expect_earlier_removal
+}
+
+# Reinstall over an install while one of its files is held open.
 scenario_reinstall_locked_file() {
     e2e_begin reinstall_locked_file
     e2e_load_product demo
     e2e_snapshot before
-    local script
-    script=$(e2e_script reinstall <<EOF
-$(drv_install clear)
-write "\${FOLDER}\\${NAMES[4]}" "the earlier ${NAMES[4]}"
-lock "\${FOLDER}\\${NAMES[3]}" held
-$(drv_start)
-$(drv_begin)
-$(drv_write_error)
-$(drv_rollback)
-unlock held
-$(drv_probe after)
-EOF
-)
-    e2e_drive "$script"
-    expect message.caption "Install"
-    expect_contains message.text "$(file_path 3)"
-    expect_clean_exit exit 5
-    expect_earlier_install 4 "the earlier ${NAMES[4]}"
-    expect_earlier_removal
+    e2e_reinstall_locked 3
     e2e_finish
 }
 
-# Reinstall over an install while a file after the large sample file is held
-# open: on a machine with two processors or more, one worker fails on it
-# while another is still writing the large file. Every worker stops, and the
-# rollback puts every file back as it was, by what was done to each file,
-# the large one caught half-written included.
+# The same with a file after the large sample file held open: on a machine
+# with two processors or more, one worker fails on it while another is still
+# writing the large file. Every worker stops, and the rollback undoes each
+# file by what was done to it, the large one caught half-written included.
 scenario_reinstall_locked_later_file() {
     e2e_begin reinstall_locked_later_file
     e2e_load_product soundings
     e2e_snapshot before
-    local script
-    script=$(e2e_script reinstall <<EOF
-$(drv_install clear)
-write "\${FOLDER}\\${NAMES[4]}" "the earlier ${NAMES[4]}"
-lock "\${FOLDER}\\Samples\\${NAMES[11]}" held
-$(drv_start)
-$(drv_begin)
-msgbox
-dialog Installing
-progress IDC_PROGRESS_BAR failed.bar
-$(drv_write_error)
-$(drv_rollback)
-unlock held
-$(drv_probe after)
-EOF
-)
-    e2e_drive "$script"
-    expect message.caption "Install"
-    expect_contains message.text "$(file_path 11)"
-    expect_clean_exit exit 5
+    e2e_reinstall_locked 11 msgbox "dialog Installing" "progress IDC_PROGRESS_BAR failed.bar"
     # With two workers the large file was not half written when the later
     # one failed (one at a time, it would have been written whole).
     local half_big=$((${CFG[total_bytes]} - $(stat -c %s "${SOURCES[11]}") - $(stat -c %s "${SOURCES[10]}") / 2))
     if [ "$(nproc)" -ge 2 ] && [ "${R[failed.bar.pos]:-$half_big}" -ge "$half_big" ]; then
         e2e_fail "the bar was at ${R[failed.bar.pos]:-?} of ${CFG[total_bytes]} when a file could not be written: the large file was not written at the same time"
     fi
-    expect_earlier_install 4 "the earlier ${NAMES[4]}"
-    expect_earlier_removal
     e2e_finish
 }
 
