@@ -1103,9 +1103,8 @@ EOF
 }
 
 # A reinstall over an install while file index $1 is held open: the file
-# cannot be replaced, the message names it, and the rollback puts every file
-# back as it was. Further arguments are driver lines run while the message
-# is shown, before it is answered.
+# cannot be replaced and the message names it. Further arguments are driver
+# lines run while the message is shown, before it is answered.
 e2e_reinstall_locked() {
     local locked=$1
     shift
@@ -1129,16 +1128,17 @@ EOF
     expect message.caption "Install"
     expect_contains message.text "$(file_path "$locked")"
     expect_clean_exit exit 5
-    expect_earlier_install 4 "the earlier ${NAMES[4]}"
-    expect_earlier_removal
 }
 
-# Reinstall over an install while one of its files is held open.
+# Reinstall over an install while one of its files is held open: the
+# rollback puts every file back as it was.
 scenario_reinstall_locked_file() {
     e2e_begin reinstall_locked_file
     e2e_load_product demo
     e2e_snapshot before
     e2e_reinstall_locked 3
+    expect_earlier_install 4 "the earlier ${NAMES[4]}"
+    expect_earlier_removal
     e2e_finish
 }
 
@@ -1157,6 +1157,8 @@ scenario_reinstall_locked_later_file() {
     if [ "$(nproc)" -ge 2 ] && [ "${R[failed.bar.pos]:-$half_big}" -ge "$half_big" ]; then
         e2e_fail "the bar was at ${R[failed.bar.pos]:-?} of ${CFG[total_bytes]} when a file could not be written: the large file was not written at the same time"
     fi
+    expect_earlier_install 4 "the earlier ${NAMES[4]}"
+    expect_earlier_removal
     e2e_finish
 }
 
