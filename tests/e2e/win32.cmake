@@ -6,9 +6,10 @@ add_executable(e2e_driver
 target_link_libraries(e2e_driver PRIVATE ole32 uuid)
 target_include_directories(e2e_driver PRIVATE ${CMAKE_SOURCE_DIR})
 
-# Loaded into the setup program by the driver's message hooks: sees every
-# position the progress bar is given.
-add_library(e2e_hook SHARED ${CMAKE_CURRENT_LIST_DIR}/driver/progress_hook.cpp)
+# Loaded into the setup program by the driver's message hooks: logs every
+# dialog its user-interface thread shows, with its controls and every
+# position its progress bar is given.
+add_library(e2e_hook SHARED ${CMAKE_CURRENT_LIST_DIR}/driver/window_hook.cpp)
 set_target_properties(e2e_hook PROPERTIES PREFIX "" OUTPUT_NAME e2e_hook)
 target_link_libraries(e2e_hook PRIVATE user32)
 

@@ -5,7 +5,8 @@
 //
 // One command per line; words are separated by spaces, a word in double
 // quotes may hold spaces; # starts a comment line. Waits poll every
-// `poll` ms up to `timeout` seconds. The first failing command ends the run
+// `poll` ms up to `timeout` seconds, and look again at once when the window
+// log changes. The first failing command ends the run
 // with error=... in RESULTS, a screenshot and a list of the dialogs on
 // screen, and exit code 1. The host-side checker asserts on RESULTS.
 //
@@ -17,8 +18,12 @@
 //   spawn NAME EXE [DIR]       start a helper program
 //   wait_gone NAME KEY         wait for a helper to end; KEY=exit code
 //   running NAME KEY           KEY=1 while the helper runs, else 0
-// Dialogs of the target (class #32770, visible). ID names a control: IDC_...
+// Dialogs of the target (class #32770). ID names a control: IDC_...
 // as in resources/resource.h, IDOK, IDCANCEL, IDYES, IDNO, or a number.
+// From the first dialog found on, e2e_hook.dll logs every dialog its thread
+// shows as it appears (window_log.h): one that closed before the driver
+// looked is still found, and the probes read a logged dialog from the log
+// (its state when last changed, or when it closed); click needs it open.
 //   dialog CAPTION             wait for a dialog (not a message box) and make it current
 //   new_dialog CAPTION         the same, but never a dialog that was current before
 //   msgbox [CAPTION]           wait for a message box and make it current
@@ -30,10 +35,10 @@
 //   caption KEY | owner KEY (its owner's caption) | msgtext KEY | text ID KEY | has ID KEY | enabled ID KEY
 //   checked ID KEY | size ID KEY (pixels "w h") | progress ID KEY (.pos .low .high)
 //   wait_progress ID [ABOVE]   wait until the bar is past ABOVE (default: its low end)
-//   hook_progress              record, from inside the dialog's thread, every position
-//                              its progress bars are given (e2e_hook.dll beside the driver)
+//   hook_progress              check that the dialog is logged, with every position its
+//                              progress bar is given from inside its thread
 //   watch_progress ID KEY      sample the bar until the dialog closes; KEY.maxpos, KEY.high,
-//                              and when hooked KEY.given (furthest given), KEY.last and
+//                              and when logged KEY.given (furthest given), KEY.last and
 //                              KEY.span (ms from the first position given to the last)
 // Screen
 //   shot NAME                  save SHOTDIR/NN-NAME.bmp (24 bpp, NN counting on from the
@@ -58,12 +63,13 @@
 // Other
 //   timeout SECONDS | poll MS | sleep MS | stamp KEY (ms since start) | echo KEY VALUE
 #include "probes.h"
-#include "progress_record.h"
+#include "window_log.h"
 #include "resources/resource.h"
 
 #include <objbase.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <map>
 #include <set>
@@ -86,8 +92,15 @@ struct Driver {
     std::map<std::string, DWORD> helperIds;
     std::map<std::string, HANDLE> locks;
     std::map<std::string, std::string> variables;
-    ProgressRecord* progress = NULL;
-    HHOOK hooks[2] = {};
+    // Every dialog the target's watched threads show, written by
+    // e2e_hook.dll from inside them; logged is the current dialog's entry
+    // (-1: not in the log), lastLogged the latest entry made current.
+    WindowLog* log = NULL;
+    HANDLE logChanged = NULL;
+    HMODULE hookModule = NULL;
+    std::map<DWORD, std::vector<HHOOK>> watched;  // by thread
+    int logged = -1;
+    int lastLogged = -1;
     DWORD timeoutMs = 30000;
     DWORD pollMs = 25;
     LARGE_INTEGER started = {};
@@ -174,8 +187,9 @@ bool Exited(HANDLE process, DWORD* code)
     return true;
 }
 
-// Polls until ready() holds. While waiting for the target's windows, the
-// target ending first is a failure at once, not a timeout.
+// Polls until ready() holds, and asks again at once whenever the window
+// log changes. While waiting for the target's windows, the target ending
+// first is a failure at once, not a timeout.
 template <typename Ready>
 bool WaitFor(Driver& d, const std::string& what, bool targetMustRun, Ready ready)
 {
@@ -189,8 +203,112 @@ bool WaitFor(Driver& d, const std::string& what, bool targetMustRun, Ready ready
                                ") while waiting for " + what);
         if (GetTickCount() - start > d.timeoutMs)
             return Fail(d, "timed out waiting for " + what);
-        Sleep(d.pollMs);
+        WaitForSingleObject(d.logChanged, d.pollMs);
     }
+}
+
+// ---- The window log, which e2e_hook.dll writes from inside the target.
+
+// A copy of entry i that no write of the hook was halfway through.
+LoggedWindow ReadLogged(const Driver& d, int i)
+{
+    const LoggedWindow& entry = d.log->windows[i];
+    LoggedWindow copy;
+    for (;;) {
+        const LONG before = entry.version;
+        MemoryBarrier();
+        memcpy(static_cast<void*>(&copy), &entry, sizeof copy);
+        MemoryBarrier();
+        if (!(before & 1) && entry.version == before)
+            return copy;
+        Sleep(0);
+    }
+}
+
+HWND LoggedHandle(const LoggedWindow& w)
+{
+    return static_cast<HWND>(ULongToHandle(w.window));
+}
+
+bool IsOpen(const LoggedWindow& w)
+{
+    return !w.closed && IsWindow(LoggedHandle(w)) && IsWindowVisible(LoggedHandle(w));
+}
+
+const LoggedControl* LoggedControlOf(const LoggedWindow& w, int id)
+{
+    for (LONG i = 0; i < w.controlCount; ++i) {
+        if (w.controls[i].id == id)
+            return &w.controls[i];
+    }
+    return NULL;
+}
+
+const LoggedControl* LoggedMessageText(const LoggedWindow& w)
+{
+    for (LONG i = 0; i < w.controlCount; ++i) {
+        const LoggedControl& c = w.controls[i];
+        if (IsMessageTextControl(c.id, c.className, c.style, c.text[0] != 0))
+            return &c;
+    }
+    return NULL;
+}
+
+// The entry of a window that is still open, or -1.
+int LogIndexOf(const Driver& d, HWND window)
+{
+    for (int i = d.log->count - 1; i >= 0; --i) {
+        const LoggedWindow w = ReadLogged(d, i);
+        if (LoggedHandle(w) == window)
+            return w.closed ? -1 : i;
+    }
+    return -1;
+}
+
+// The current dialog as the log has it: the state its own thread last gave
+// it, open or closed since. False when it is not in the log.
+bool CurrentLogged(const Driver& d, LoggedWindow* w)
+{
+    if (d.logged < 0)
+        return false;
+    *w = ReadLogged(d, d.logged);
+    return true;
+}
+
+// Hooks e2e_hook.dll into the thread of window, once per thread: from then
+// on every dialog that thread shows is logged as it appears.
+bool Watch(Driver& d, HWND window)
+{
+    const DWORD thread = GetWindowThreadProcessId(window, NULL);
+    if (!thread || d.watched.count(thread))
+        return true;
+    if (!d.hookModule)
+        d.hookModule = LoadLibraryA("e2e_hook.dll");
+    FARPROC getMessage = d.hookModule ? GetProcAddress(d.hookModule, "GetMessageHook@12") : NULL;
+    FARPROC sent = d.hookModule ? GetProcAddress(d.hookModule, "SentMessageHook@12") : NULL;
+    if (!getMessage || !sent)
+        return Fail(d, "cannot load e2e_hook.dll");
+    auto proc = [](FARPROC f) { return reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(f)); };
+    std::vector<HHOOK>& hooks = d.watched[thread];
+    hooks.push_back(SetWindowsHookExA(WH_GETMESSAGE, proc(getMessage), d.hookModule, thread));
+    hooks.push_back(SetWindowsHookExA(WH_CALLWNDPROCRET, proc(sent), d.hookModule, thread));
+    if (!hooks[0] || !hooks[1])
+        return Fail(d, "cannot hook the thread of the dialog");
+    return true;
+}
+
+// Forgets the last target: its hooks and its log.
+void Unwatch(Driver& d)
+{
+    for (auto& thread : d.watched) {
+        for (HHOOK hook : thread.second) {
+            if (hook)
+                UnhookWindowsHookEx(hook);
+        }
+    }
+    d.watched.clear();
+    memset(static_cast<void*>(d.log), 0, sizeof *d.log);
+    d.logged = d.lastLogged = -1;
 }
 
 bool StartProcess(const std::string& exe, const std::string& dir, PROCESS_INFORMATION* info,
@@ -241,6 +359,10 @@ void DescribeScreen(Driver& d)
         for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
             Put(d, prefix + ".control." + std::to_string(GetDlgCtrlID(c)),
                 ClassOf(c) + ": " + WindowText(c));
+    }
+    for (int i = 0; i < d.log->count; ++i) {
+        const LoggedWindow w = ReadLogged(d, i);
+        Put(d, "seen.shown." + std::to_string(i), std::string(w.caption) + (w.closed ? " (closed)" : ""));
     }
 }
 
@@ -359,6 +481,7 @@ bool DoStart(Driver& d, const Words& w)
     }
     d.target = PROCESS_INFORMATION();
     d.dialog = NULL;
+    Unwatch(d);
     std::string error;
     if (!StartProcess(w[1], w.size() > 2 ? w[2] : "", &d.target, &error, w.size() > 3 ? w[3] : ""))
         return Fail(d, error);
@@ -373,7 +496,15 @@ bool DoWaitExit(Driver& d, const Words& w)
         known.insert(dialog);
     std::string seen;
     std::set<HWND> windows;
+    // Dialogs too short-lived to be polled are in the log.
+    int logged = d.log->count;
     const bool ok = WaitFor(d, "the program to end", false, [&] {
+        for (; logged < d.log->count; ++logged) {
+            const LoggedWindow w = ReadLogged(d, logged);
+            windows.insert(LoggedHandle(w));
+            if (known.insert(LoggedHandle(w)).second)
+                seen += (seen.empty() ? "" : "|") + std::string(w.caption);
+        }
         for (HWND dialog : ProcessDialogs(d.target.dwProcessId)) {
             if (known.insert(dialog).second)
                 seen += (seen.empty() ? "" : "|") + WindowText(dialog);
@@ -432,7 +563,10 @@ bool DoWaitGone(Driver& d, const Words& w)
 
 // Waits for a dialog of process (the target when 0) and makes it current: a
 // message box or not, with this caption (any when empty), and when fresh
-// never one that was current before.
+// never one that was current before. For the target the log is asked
+// first, from the latest dialog made current on: one still open is
+// preferred, and one that has come and gone unseen counts as well (probes
+// then read what the log kept of it).
 bool FindDialog(Driver& d, bool wantMessageBox, const std::string& caption, bool fresh, DWORD process = 0)
 {
     if (!process && !d.target.hProcess)
@@ -440,7 +574,30 @@ bool FindDialog(Driver& d, bool wantMessageBox, const std::string& caption, bool
     if (!process)
         process = d.target.dwProcessId;
     const std::string what = wantMessageBox ? "a message box" : "the dialog \"" + caption + "\"";
-    return WaitFor(d, what, true, [&] {
+    const bool target = process == d.target.dwProcessId;
+    auto take = [&](HWND dialog, int logged) {
+        d.dialog = dialog;
+        d.logged = logged;
+        if (logged >= 0)
+            d.lastLogged = logged;
+        d.used.insert(dialog);
+        return true;
+    };
+    const bool found = WaitFor(d, what, true, [&] {
+        int closed = -1;
+        for (int i = d.lastLogged < 0 ? 0 : d.lastLogged; target && i < d.log->count; ++i) {
+            const LoggedWindow w = ReadLogged(d, i);
+            const HWND dialog = LoggedHandle(w);
+            if ((LoggedMessageText(w) != NULL) != wantMessageBox || (!caption.empty() && w.caption != caption) ||
+                (fresh && d.used.count(dialog)))
+                continue;
+            if (IsOpen(w))
+                return take(dialog, i);
+            if (closed < 0 && !d.used.count(dialog))
+                closed = i;
+        }
+        if (closed >= 0)
+            return take(LoggedHandle(ReadLogged(d, closed)), closed);
         for (HWND dialog : ProcessDialogs(process)) {
             if (IsMessageBox(dialog) != wantMessageBox)
                 continue;
@@ -448,12 +605,11 @@ bool FindDialog(Driver& d, bool wantMessageBox, const std::string& caption, bool
                 continue;
             if (fresh && d.used.count(dialog))
                 continue;
-            d.dialog = dialog;
-            d.used.insert(dialog);
-            return true;
+            return take(dialog, target ? LogIndexOf(d, dialog) : -1);
         }
         return false;
     });
+    return found && (!target || !IsWindow(d.dialog) || Watch(d, d.dialog));
 }
 
 bool DoDialog(Driver& d, const Words& w)
@@ -497,31 +653,91 @@ bool DoClick(Driver& d, const Words& w)
     if (!ControlId(d, w[1], &id))
         return false;
     HWND button = NULL;
+    bool closed = false;
     if (!WaitFor(d, "control " + w[1] + " to be enabled", true, [&] {
             button = GetDlgItem(d.dialog, id);
-            return button && IsWindowEnabled(button) && IsWindowVisible(button);
+            closed = !IsWindow(d.dialog);
+            return closed || (button && IsWindowEnabled(button) && IsWindowVisible(button));
         }))
         return false;
+    if (closed)
+        return Fail(d, "the dialog closed before " + w[1] + " could be clicked");
     PostMessageA(button, BM_CLICK, 0, 0);
+    return true;
+}
+
+// What a probe reads of a control. A logged dialog answers from the log,
+// open or closed; any other from the control itself, for the part asked.
+enum ControlPart { PART_TEXT, PART_ENABLED, PART_CHECKED, PART_PROGRESS };
+
+bool ReadControl(Driver& d, const std::string& word, ControlPart part, LoggedControl* state)
+{
+    int id = 0;
+    if (!ControlId(d, word, &id))
+        return false;
+    LoggedWindow logged;
+    if (CurrentLogged(d, &logged)) {
+        const LoggedControl* control = LoggedControlOf(logged, id);
+        if (!control)
+            return Fail(d, "the dialog has no control " + word);
+        *state = *control;
+        return true;
+    }
+    HWND control;
+    if (!FindControl(d, word, &control))
+        return false;
+    DWORD_PTR checked = 0;
+    switch (part) {
+    case PART_TEXT:
+        snprintf(state->text, sizeof state->text, "%s", WindowText(control).c_str());
+        break;
+    case PART_ENABLED:
+        state->enabled = IsWindowEnabled(control) ? 1 : 0;
+        break;
+    case PART_CHECKED:
+        SendMessageTimeoutA(control, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &checked);
+        state->checked = static_cast<LONG>(checked);
+        break;
+    case PART_PROGRESS: {
+        int pos = 0, low = 0, high = 0;
+        if (!ReadProgress(control, &pos, &low, &high))
+            return Fail(d, "the progress bar does not answer");
+        state->pos = pos;
+        state->low = low;
+        state->high = high;
+        break;
+    }
+    }
     return true;
 }
 
 bool DoCaption(Driver& d, const Words& w)
 {
-    Put(d, w[1], WindowText(d.dialog));
+    LoggedWindow logged;
+    Put(d, w[1], CurrentLogged(d, &logged) ? std::string(logged.caption) : WindowText(d.dialog));
     return true;
 }
 
 bool DoMessageText(Driver& d, const Words& w)
 {
-    Put(d, w[1], MessageBoxText(d.dialog));
+    LoggedWindow logged;
+    if (CurrentLogged(d, &logged)) {
+        const LoggedControl* text = LoggedMessageText(logged);
+        Put(d, w[1], text ? text->text : "");
+    } else {
+        Put(d, w[1], MessageBoxText(d.dialog));
+    }
     return true;
 }
 
 bool DoOwner(Driver& d, const Words& w)
 {
-    HWND owner = GetWindow(d.dialog, GW_OWNER);
-    Put(d, w[1], owner ? WindowText(owner) : std::string("<none>"));
+    LoggedWindow logged;
+    HWND owner = CurrentLogged(d, &logged) ? static_cast<HWND>(ULongToHandle(logged.owner)) : GetWindow(d.dialog, GW_OWNER);
+    const int ownerLogged = owner ? LogIndexOf(d, owner) : -1;
+    Put(d, w[1], !owner ? std::string("<none>")
+                 : ownerLogged >= 0 ? std::string(ReadLogged(d, ownerLogged).caption)
+                                    : WindowText(owner));
     return true;
 }
 
@@ -530,42 +746,44 @@ bool DoHas(Driver& d, const Words& w)
     int id = 0;
     if (!ControlId(d, w[1], &id))
         return false;
-    Put(d, w[2], GetDlgItem(d.dialog, id) ? 1L : 0L);
+    LoggedWindow logged;
+    const bool has = CurrentLogged(d, &logged) ? LoggedControlOf(logged, id) != NULL : GetDlgItem(d.dialog, id) != NULL;
+    Put(d, w[2], has ? 1L : 0L);
     return true;
 }
 
 bool DoText(Driver& d, const Words& w)
 {
-    HWND control;
-    if (!FindControl(d, w[1], &control))
+    LoggedControl control;
+    if (!ReadControl(d, w[1], PART_TEXT, &control))
         return false;
-    Put(d, w[2], WindowText(control));
+    Put(d, w[2], control.text);
     return true;
 }
 
 bool DoEnabled(Driver& d, const Words& w)
 {
-    HWND control;
-    if (!FindControl(d, w[1], &control))
+    LoggedControl control;
+    if (!ReadControl(d, w[1], PART_ENABLED, &control))
         return false;
-    Put(d, w[2], IsWindowEnabled(control) ? 1L : 0L);
+    Put(d, w[2], static_cast<long>(control.enabled));
     return true;
 }
 
 bool DoChecked(Driver& d, const Words& w)
 {
-    HWND control;
-    if (!FindControl(d, w[1], &control))
+    LoggedControl control;
+    if (!ReadControl(d, w[1], PART_CHECKED, &control))
         return false;
-    DWORD_PTR state = 0;
-    SendMessageTimeoutA(control, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &state);
-    Put(d, w[2], static_cast<long>(state));
+    Put(d, w[2], static_cast<long>(control.checked));
     return true;
 }
 
 bool DoSize(Driver& d, const Words& w)
 {
     HWND control;
+    if (!IsWindow(d.dialog))
+        return Fail(d, "the dialog has closed");
     if (!FindControl(d, w[1], &control))
         return false;
     RECT r;
@@ -574,92 +792,67 @@ bool DoSize(Driver& d, const Words& w)
     return true;
 }
 
+// Every dialog the watched thread shows is logged with the positions its
+// bar is given; this only checks that the current one is.
 bool DoHookProgress(Driver& d, const Words&)
 {
-    if (!d.progress) {
-        HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, sizeof(ProgressRecord),
-                                            PROGRESS_RECORD_NAME);
-        if (mapping)
-            d.progress =
-                static_cast<ProgressRecord*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(ProgressRecord)));
-        if (!d.progress)
-            return Fail(d, "cannot share the progress record");
-    }
-    d.progress->updates = 0;
-    d.progress->highest = -1;
-    d.progress->last = -1;
-    HMODULE hook = LoadLibraryA("e2e_hook.dll");
-    FARPROC getMessage = hook ? GetProcAddress(hook, "GetMessageHook@12") : NULL;
-    FARPROC sent = hook ? GetProcAddress(hook, "SentMessageHook@12") : NULL;
-    if (!getMessage || !sent)
-        return Fail(d, "cannot load e2e_hook.dll");
-    const DWORD thread = GetWindowThreadProcessId(d.dialog, NULL);
-    auto proc = [](FARPROC f) { return reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(f)); };
-    d.hooks[0] = SetWindowsHookExA(WH_GETMESSAGE, proc(getMessage), hook, thread);
-    d.hooks[1] = SetWindowsHookExA(WH_CALLWNDPROC, proc(sent), hook, thread);
-    if (!d.hooks[0] || !d.hooks[1])
-        return Fail(d, "cannot hook the dialog's thread");
-    return true;
+    if (IsWindow(d.dialog) && !Watch(d, d.dialog))
+        return false;
+    return d.logged >= 0 ? true : Fail(d, "the dialog was shown before its thread was watched");
 }
 
 bool DoProgress(Driver& d, const Words& w)
 {
-    HWND bar;
-    int pos = 0, low = 0, high = 0;
-    if (!FindControl(d, w[1], &bar))
+    LoggedControl bar;
+    if (!ReadControl(d, w[1], PART_PROGRESS, &bar))
         return false;
-    if (!ReadProgress(bar, &pos, &low, &high))
-        return Fail(d, "the progress bar does not answer");
-    Put(d, w[2] + ".pos", pos);
-    Put(d, w[2] + ".low", low);
-    Put(d, w[2] + ".high", high);
+    Put(d, w[2] + ".pos", static_cast<long>(bar.pos));
+    Put(d, w[2] + ".low", static_cast<long>(bar.low));
+    Put(d, w[2] + ".high", static_cast<long>(bar.high));
     return true;
 }
 
 bool DoWaitProgress(Driver& d, const Words& w)
 {
-    HWND bar;
-    int pos = 0, low = 0, high = 0;
-    if (!FindControl(d, w[1], &bar))
+    LoggedControl bar;
+    if (!ReadControl(d, w[1], PART_PROGRESS, &bar))
         return false;
     const bool given = w.size() > 2;
     const int above = given ? atoi(w[2].c_str()) : 0;
-    return WaitFor(d, "the progress bar to move", true,
-                   [&] { return ReadProgress(bar, &pos, &low, &high) && pos > (given ? above : low); });
+    return WaitFor(d, "the progress bar to move", true, [&] {
+        return ReadControl(d, w[1], PART_PROGRESS, &bar) && bar.pos > (given ? above : bar.low);
+    });
 }
 
-// The bar lives as long as its dialog; keeps the furthest position seen.
+// The bar lives as long as its dialog; keeps the furthest position seen,
+// and for a logged dialog every position its thread was given.
 bool DoWatchProgress(Driver& d, const Words& w)
 {
-    HWND bar;
-    int pos = 0, low = 0, high = 0;
-    if (!FindControl(d, w[1], &bar))
+    LoggedControl bar;
+    if (!ReadControl(d, w[1], PART_PROGRESS, &bar))
         return false;
     int maxPos = -1, seenHigh = -1;
     HWND dialog = d.dialog;
+    LoggedWindow logged;
     const DWORD poll = d.pollMs;
     d.pollMs = 2;
     bool ok = WaitFor(d, "the progress dialog to close", false, [&] {
-        if (ReadProgress(bar, &pos, &low, &high) && IsWindow(bar)) {
-            if (pos > maxPos)
-                maxPos = pos;
-            seenHigh = high;
+        if (ReadControl(d, w[1], PART_PROGRESS, &bar)) {
+            if (bar.pos > maxPos)
+                maxPos = bar.pos;
+            seenHigh = bar.high;
         }
-        return !IsWindow(dialog) || !IsWindowVisible(dialog);
+        return CurrentLogged(d, &logged) ? !IsOpen(logged) : !IsWindow(dialog) || !IsWindowVisible(dialog);
     });
     d.pollMs = poll;
     Put(d, w[2] + ".maxpos", maxPos);
     Put(d, w[2] + ".high", seenHigh);
-    if (d.hooks[0]) {
-        UnhookWindowsHookEx(d.hooks[0]);
-        UnhookWindowsHookEx(d.hooks[1]);
-        d.hooks[0] = d.hooks[1] = NULL;
-        Put(d, w[2] + ".given", d.progress->highest);
-        Put(d, w[2] + ".last", d.progress->last);
-        Put(d, w[2] + ".updates", d.progress->updates);
+    if (CurrentLogged(d, &logged)) {
+        Put(d, w[2] + ".given", static_cast<long>(logged.highest));
+        Put(d, w[2] + ".last", static_cast<long>(logged.last));
+        Put(d, w[2] + ".updates", static_cast<long>(logged.updates));
         char span[32];
-        snprintf(span, sizeof span, "%.1f",
-                 (d.progress->lastTime - d.progress->firstTime) * 1000.0 / d.frequency.QuadPart);
+        snprintf(span, sizeof span, "%.1f", (logged.lastTime - logged.firstTime) * 1000.0 / d.frequency.QuadPart);
         Put(d, w[2] + ".span", span);
     }
     return ok;
@@ -914,7 +1107,7 @@ bool Run(Driver& d, const Words& w)
             return Fail(d, w[0] + " takes " + std::to_string(command.least) +
                                (command.most == command.least ? "" : " to " + std::to_string(command.most)) +
                                " argument(s)");
-        if (command.needsDialog && (!d.dialog || !IsWindow(d.dialog)))
+        if (command.needsDialog && (!d.dialog || (d.logged < 0 && !IsWindow(d.dialog))))
             return Fail(d, "no current dialog");
         return command.run(d, w);
     }
@@ -947,6 +1140,15 @@ int main(int argc, char** argv)
         while (FindNextFileA(search, &found));
         FindClose(search);
     }
+    HANDLE mapping =
+        CreateFileMappingA(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, sizeof(WindowLog), WINDOW_LOG_NAME);
+    d.log = mapping ? static_cast<WindowLog*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(WindowLog))) : NULL;
+    d.logChanged = CreateEventA(NULL, FALSE, FALSE, WINDOW_LOG_EVENT);
+    if (!d.log || !d.logChanged) {
+        fprintf(stderr, "e2e_driver: cannot share the window log\n");
+        return 2;
+    }
+    Unwatch(d);
     CoInitialize(NULL);
     QueryPerformanceFrequency(&d.frequency);
     QueryPerformanceCounter(&d.started);
@@ -975,6 +1177,7 @@ int main(int argc, char** argv)
         Put(d, "done", 1L);
     for (auto& lock : d.locks)
         CloseHandle(lock.second);
+    Unwatch(d);
     fclose(d.results);
     fclose(script);
     CoUninitialize();

@@ -1,4 +1,5 @@
 #include "probes.h"
+#include "window_log.h"
 
 #include <commctrl.h>
 #include <string.h>
@@ -39,18 +40,12 @@ BOOL CALLBACK MatchClass(HWND window, LPARAM param)
     return TRUE;
 }
 
-// The message box's text is a plain static control without an id of its own
-// (0xFFFF). Our wizard dialogs use that id too, but only for a separator, a
-// picture and a group box, none of which is a text static with text.
 HWND MessageTextControl(HWND dialog)
 {
     for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        if (GetDlgCtrlID(child) != 0xFFFF || _stricmp(ClassOf(child).c_str(), "Static") != 0)
-            continue;
-        LONG type = GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK;
-        if (type > SS_RIGHT && type != SS_SIMPLE && type != SS_LEFTNOWORDWRAP)
-            continue;
-        if (!WindowText(child).empty())
+        const int id = GetDlgCtrlID(child);
+        if (IsMessageTextControl(id, ClassOf(child).c_str(), GetWindowLongA(child, GWL_STYLE),
+                                 id == 0xFFFF && !WindowText(child).empty()))
             return child;
     }
     return NULL;
