@@ -661,6 +661,29 @@ EOF
     e2e_finish
 }
 
+# The driver looks for the progress dialog only once the install has had
+# time to end: the dialog, closed by then, is still found and read (its
+# caption, and every position its bar was given) from what the driver's
+# hook logged inside the setup's thread as it was shown.
+scenario_install_progress_unseen() {
+    e2e_begin install_progress_unseen
+    e2e_load_product demo
+    local script
+    script=$(e2e_script install <<EOF
+$(drv_start)
+click IDC_FINISH
+sleep 3000
+dialog Installing
+$(drv_progress)
+$(drv_finished)
+EOF
+)
+    e2e_drive "$script"
+    expect_finished
+    expect_files_installed
+    e2e_finish
+}
+
 # A setup program damaged in a way the stub sees at start (cut by a byte,
 # or one of the damage_setup cases): the "truncated" message and nothing
 # else. damage is a command run on the copy in the run directory.

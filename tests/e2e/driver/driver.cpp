@@ -94,13 +94,14 @@ struct Driver {
     std::map<std::string, std::string> variables;
     // Every dialog the target's watched threads show, written by
     // e2e_hook.dll from inside them; logged is the current dialog's entry
-    // (-1: not in the log), lastLogged the latest entry made current.
+    // (-1: not in the log). Dialog waits look in the log from logFrom on:
+    // the current dialog's entry, or what was shown after it was found.
     WindowLog* log = NULL;
     HANDLE logChanged = NULL;
     HMODULE hookModule = NULL;
     std::map<DWORD, std::vector<HHOOK>> watched;  // by thread
     int logged = -1;
-    int lastLogged = -1;
+    int logFrom = 0;
     DWORD timeoutMs = 30000;
     DWORD pollMs = 25;
     LARGE_INTEGER started = {};
@@ -209,19 +210,20 @@ bool WaitFor(Driver& d, const std::string& what, bool targetMustRun, Ready ready
 
 // ---- The window log, which e2e_hook.dll writes from inside the target.
 
-// A copy of entry i that no write of the hook was halfway through.
+// A copy of entry i that no write of the hook was halfway through (unless
+// the writer died halfway: then the copy as it is, after a while).
 LoggedWindow ReadLogged(const Driver& d, int i)
 {
     const LoggedWindow& entry = d.log->windows[i];
     LoggedWindow copy;
-    for (;;) {
+    for (int tries = 0;; ++tries) {
         const LONG before = entry.version;
         MemoryBarrier();
         memcpy(static_cast<void*>(&copy), &entry, sizeof copy);
         MemoryBarrier();
-        if (!(before & 1) && entry.version == before)
+        if ((!(before & 1) && entry.version == before) || tries == 1000)
             return copy;
-        Sleep(0);
+        Sleep(tries < 10 ? 0 : 1);
     }
 }
 
@@ -308,7 +310,8 @@ void Unwatch(Driver& d)
     }
     d.watched.clear();
     memset(static_cast<void*>(d.log), 0, sizeof *d.log);
-    d.logged = d.lastLogged = -1;
+    d.logged = -1;
+    d.logFrom = 0;
 }
 
 bool StartProcess(const std::string& exe, const std::string& dir, PROCESS_INFORMATION* info,
@@ -564,9 +567,9 @@ bool DoWaitGone(Driver& d, const Words& w)
 // Waits for a dialog of process (the target when 0) and makes it current: a
 // message box or not, with this caption (any when empty), and when fresh
 // never one that was current before. For the target the log is asked
-// first, from the latest dialog made current on: one still open is
-// preferred, and one that has come and gone unseen counts as well (probes
-// then read what the log kept of it).
+// first, from the current dialog on: one still open is preferred, and one
+// that has come and gone unseen counts as well (probes then read what the
+// log kept of it).
 bool FindDialog(Driver& d, bool wantMessageBox, const std::string& caption, bool fresh, DWORD process = 0)
 {
     if (!process && !d.target.hProcess)
@@ -578,14 +581,14 @@ bool FindDialog(Driver& d, bool wantMessageBox, const std::string& caption, bool
     auto take = [&](HWND dialog, int logged) {
         d.dialog = dialog;
         d.logged = logged;
-        if (logged >= 0)
-            d.lastLogged = logged;
+        if (target)
+            d.logFrom = logged >= 0 ? logged : static_cast<int>(d.log->count);
         d.used.insert(dialog);
         return true;
     };
     const bool found = WaitFor(d, what, true, [&] {
         int closed = -1;
-        for (int i = d.lastLogged < 0 ? 0 : d.lastLogged; target && i < d.log->count; ++i) {
+        for (int i = d.logFrom; target && i < d.log->count; ++i) {
             const LoggedWindow w = ReadLogged(d, i);
             const HWND dialog = LoggedHandle(w);
             if ((LoggedMessageText(w) != NULL) != wantMessageBox || (!caption.empty() && w.caption != caption) ||
