@@ -256,13 +256,14 @@ const LoggedControl* LoggedMessageText(const LoggedWindow& w)
     return NULL;
 }
 
-// The entry of a window that is still open, or -1.
-int LogIndexOf(const Driver& d, HWND window)
+// The latest entry of a window (only while it is open, unless closed ones
+// count), or -1.
+int LogIndexOf(const Driver& d, HWND window, bool closed = false)
 {
     for (int i = d.log->count - 1; i >= 0; --i) {
         const LoggedWindow w = ReadLogged(d, i);
         if (LoggedHandle(w) == window)
-            return w.closed ? -1 : i;
+            return w.closed && !closed ? -1 : i;
     }
     return -1;
 }
@@ -736,8 +737,9 @@ bool DoMessageText(Driver& d, const Words& w)
 bool DoOwner(Driver& d, const Words& w)
 {
     LoggedWindow logged;
-    HWND owner = CurrentLogged(d, &logged) ? static_cast<HWND>(ULongToHandle(logged.owner)) : GetWindow(d.dialog, GW_OWNER);
-    const int ownerLogged = owner ? LogIndexOf(d, owner) : -1;
+    HWND owner = CurrentLogged(d, &logged) ? static_cast<HWND>(ULongToHandle(logged.owner))
+                                           : GetWindow(d.dialog, GW_OWNER);
+    const int ownerLogged = owner ? LogIndexOf(d, owner, true) : -1;
     Put(d, w[1], !owner ? std::string("<none>")
                  : ownerLogged >= 0 ? std::string(ReadLogged(d, ownerLogged).caption)
                                     : WindowText(owner));
@@ -750,7 +752,8 @@ bool DoHas(Driver& d, const Words& w)
     if (!ControlId(d, w[1], &id))
         return false;
     LoggedWindow logged;
-    const bool has = CurrentLogged(d, &logged) ? LoggedControlOf(logged, id) != NULL : GetDlgItem(d.dialog, id) != NULL;
+    const bool has =
+        CurrentLogged(d, &logged) ? LoggedControlOf(logged, id) != NULL : GetDlgItem(d.dialog, id) != NULL;
     Put(d, w[2], has ? 1L : 0L);
     return true;
 }
