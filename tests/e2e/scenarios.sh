@@ -1839,18 +1839,14 @@ EOF
 }
 
 # A setup as an earlier mksetup made it (no integrity value, no padding)
-# installs through the wizard and is removed as before. The progress
-# dialog of so small an install can come and go unseen on a loaded
-# machine: the driver waits for the finished dialog instead.
+# installs and is removed as before.
 scenario_install_older_setup() {
     e2e_begin install_older_setup
     e2e_load_product demo
     e2e_snapshot before
     local script
     script=$(e2e_script install <<EOF
-$(drv_start)
-click IDC_FINISH
-$(drv_finished)
+$(drv_install)
 wait_class \${CLASS}
 $(drv_probe installed)
 EOF
@@ -1858,9 +1854,7 @@ EOF
     e2e_damage older-builder
     "$MKSETUP" list "$RUN/setup.exe" | grep -q '^INTEGRITY' && e2e_fail "the older setup carries an integrity value"
     e2e_drive "$script"
-    expect_finished_text
-    expect finished.checked 1
-    expect_clean_exit install.exit
+    expect_finished
     expect_files_installed
     expect_registered installed
     e2e_remove_all
