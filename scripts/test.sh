@@ -8,9 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
-# A Wine scenario that races the wizard's short-lived dialogs on a loaded
-# machine gets one more try; a scenario that fails twice fails the run.
-ctest --test-dir "$root/build/host" --output-on-failure -j "$jobs" --repeat until-pass:2
+ctest --test-dir "$root/build/host" --output-on-failure -j "$jobs"
 
 echo "== sanitized unit tests and fuzz corpora (ASan + UBSan)"
 cmake -S "$root" -B "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DPINEMARSH_SANITIZE=ON >/dev/null
