@@ -96,12 +96,15 @@ struct Driver {
     // e2e_hook.dll from inside them; logged is the current dialog's entry
     // (-1: not in the log). Dialog waits look in the log from logFrom on:
     // the current dialog's entry, or what was shown after it was found.
+    // lastLogged is the latest logged dialog (not a message box) made
+    // current: asked for again, it counts even when it has closed since.
     WindowLog* log = NULL;
     HANDLE logChanged = NULL;
     HMODULE hookModule = NULL;
     std::map<DWORD, std::vector<HHOOK>> watched;  // by thread
     int logged = -1;
     int logFrom = 0;
+    int lastLogged = -1;
     DWORD timeoutMs = 30000;
     DWORD pollMs = 25;
     LARGE_INTEGER started = {};
@@ -311,7 +314,7 @@ void Unwatch(Driver& d)
     }
     d.watched.clear();
     memset(static_cast<void*>(d.log), 0, sizeof *d.log);
-    d.logged = -1;
+    d.logged = d.lastLogged = -1;
     d.logFrom = 0;
 }
 
@@ -570,7 +573,7 @@ bool DoWaitGone(Driver& d, const Words& w)
 // never one that was current before. For the target the log is asked
 // first, from the current dialog on: one still open is preferred, and one
 // that has come and gone unseen counts as well (probes then read what the
-// log kept of it).
+// log kept of it); so does, last, the latest such dialog made current.
 bool FindDialog(Driver& d, bool wantMessageBox, const std::string& caption, bool fresh, DWORD process = 0)
 {
     if (!process && !d.target.hProcess)
@@ -584,6 +587,8 @@ bool FindDialog(Driver& d, bool wantMessageBox, const std::string& caption, bool
         d.logged = logged;
         if (target)
             d.logFrom = logged >= 0 ? logged : static_cast<int>(d.log->count);
+        if (logged >= 0 && !wantMessageBox)
+            d.lastLogged = logged;
         d.used.insert(dialog);
         return true;
     };
@@ -611,6 +616,10 @@ bool FindDialog(Driver& d, bool wantMessageBox, const std::string& caption, bool
                 continue;
             return take(dialog, target ? LogIndexOf(d, dialog) : -1);
         }
+        // The dialog looked at before a question, closed while it was asked.
+        if (target && !fresh && !wantMessageBox && d.lastLogged >= 0 &&
+            (caption.empty() || ReadLogged(d, d.lastLogged).caption == caption))
+            return take(LoggedHandle(ReadLogged(d, d.lastLogged)), d.lastLogged);
         return false;
     });
     return found && (!target || !IsWindow(d.dialog) || Watch(d, d.dialog));
