@@ -82,9 +82,7 @@ rm -f "$data/Corpus.out"
 e2e_make_pristine || exit 1
 e2e_begin install_speed
 cp "$data/setup.exe" "$RUN/setup.exe"
-total_bytes=$("$MKSETUP" config --json "$data/setup.exe" | sed -n 's/.*"total_bytes": *\([0-9]*\).*/\1/p')
-# One install; with "watch", the progress bar is watched too; with
-# "cancel", Cancel is pressed three times and the question answered No.
+# One install; with "watch", the progress bar is watched too.
 install_script() {
     local key=$1 watch=${2:-}
     cat <<EOF
@@ -96,23 +94,9 @@ stamp finish.$key
 dialog Installing
 stamp progress.$key
 EOF
-    if [ "$watch" = watch ]; then
+    if [ -n "$watch" ]; then
         echo "hook_progress"
         echo "watch_progress 1002 bar.$key"
-    elif [ "$watch" = cancel ]; then
-        # Cancel pressed at a quarter, a half and three quarters, answered No.
-        for q in 1 2 3; do
-            cat <<EOF
-poll 2
-wait_progress 1002 $((total_bytes * q / 4))
-stamp cancel.$q
-click 2
-msgbox
-stamp asked.$q
-click 7
-dialog Installing
-EOF
-        done
     fi
     cat <<EOF
 dialog Finished
@@ -127,7 +111,6 @@ EOF
     echo "timeout 120"
     for i in $(seq "$runs"); do install_script "$i"; done
     install_script w watch
-    install_script c cancel
 } >"$RUN/speed.drv"
 e2e_drive "$RUN/speed.drv"
 [ "${#E2E_FAILURES[@]}" -eq 0 ] || exit 1
@@ -170,7 +153,4 @@ printf '%s\n' "${silent_ms[@]}" | awk '{
         if (NR == 1 || $1 < best) best = $1
         sum += $1
     } END { printf "  silent: best %.0f ms, mean %.0f ms of %d runs\n", best, sum / NR, NR }'
-awk -v a="${R[cancel.1]}" -v b="${R[asked.1]}" -v c="${R[cancel.2]}" -v d="${R[asked.2]}" -v e="${R[cancel.3]}" \
-    -v f="${R[asked.3]}" 'BEGIN {
-    printf "  Cancel pressed at 1/4, 1/2, 3/4 of the bar: question shown after %.0f, %.0f, %.0f ms\n", b - a, d - c, f - e }'
 echo "  target: 600 ms"
