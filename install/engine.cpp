@@ -53,6 +53,7 @@ struct Extraction {
     volatile LONG beginLock;            // taking a file and naming it in the dialog, in that order
     volatile LONG barLock;              // moving the bar, forward only
     volatile LONG drawnPixel;           // how far the bar's fill reaches
+    volatile DWORD lastMove;            // when the bar last moved (GetTickCount)
     int32_t barPixels;                  // the bar's width
 };
 Extraction Run;
@@ -123,16 +124,18 @@ void Unlock(volatile LONG* lock)
 }
 
 // Adds bytes decoded by any worker; the bar is moved only when its fill
-// reaches another pixel, and never back.
+// reaches another pixel, never back, and not more often than BarMoveDue allows.
 void AddProgress(Extraction* run, int32_t bytes)
 {
     const LONG done = InterlockedExchangeAdd(&InstallState.BytesWritten, bytes) + bytes;
     if (!InstallState.ProgressBar) return;
     const LONG pixel = ProgressBarPixel((uint32_t)done, (uint32_t)run->config->TotalBytes, run->barPixels);
-    if (pixel <= run->drawnPixel) return;
+    const DWORD now = GetTickCount();
+    if (!BarMoveDue(pixel, run->drawnPixel, run->barPixels, now - run->lastMove)) return;
     Lock(&run->barLock);
-    if (pixel > run->drawnPixel) {
+    if (BarMoveDue(pixel, run->drawnPixel, run->barPixels, now - run->lastMove)) {
         run->drawnPixel = pixel;
+        run->lastMove = now;
         PostMessageA(InstallState.ProgressBar, PBM_SETPOS, done, 0);
     }
     Unlock(&run->barLock);

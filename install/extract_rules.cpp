@@ -32,3 +32,8 @@ int32_t ProgressBarPixel(uint32_t done, uint32_t total, int32_t pixels)
     }
     return (int32_t)(done * (uint32_t)pixels / total);
 }
+
+int BarMoveDue(int32_t pixel, int32_t drawnPixel, int32_t pixels, uint32_t sinceLastMove)
+{
+    return pixel > drawnPixel && (pixel >= pixels || sinceLastMove >= BAR_MOVE_PERIOD_MS);
+}

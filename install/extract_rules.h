@@ -23,4 +23,14 @@ int ExtractWorkerCount(int processors, int files);
 // pixels once done reaches total.
 int32_t ProgressBarPixel(uint32_t done, uint32_t total, int32_t pixels);
 
+// Each move of the bar is a redraw on the user-interface thread, which the
+// decoding workers leave little room; one move per pixel cost the wizard
+// half a second under Wine. Moves that far apart still look continuous.
+const uint32_t BAR_MOVE_PERIOD_MS = 25;
+
+// Whether the bar, whose fill reaches drawnPixel of pixels and last moved
+// sinceLastMove ms ago, moves to pixel now: only forward; at once to its
+// end, otherwise once the period has passed.
+int BarMoveDue(int32_t pixel, int32_t drawnPixel, int32_t pixels, uint32_t sinceLastMove);
+
 #endif

@@ -74,4 +74,21 @@ TEST(ExtractRules, BarPixelIsCloseMonotonicAndReachesEveryPixel)
     }
 }
 
+TEST(ExtractRules, BarMovesForwardAtMostOncePerPeriodButAtOnceToItsEnd)
+{
+    const uint32_t P = BAR_MOVE_PERIOD_MS;
+    struct Case {
+        int32_t pixel, drawn, pixels;
+        uint32_t since;
+        int expected;
+    } const cases[] = {
+        {10, 9, 280, P, 1},      {10, 9, 280, P - 1, 0},  {10, 9, 280, 0, 0},     {10, 9, 280, 0xFFFFFFFF, 1},
+        {9, 9, 280, P, 0},       {8, 9, 280, P, 0},       {280, 279, 280, 0, 1},  {280, 280, 280, 0, 0},
+        {280, 0, 280, 1, 1},     {279, 0, 280, 1, 0},     {1, 0, 1, 0, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BarMoveDue(c.pixel, c.drawn, c.pixels, c.since), c.expected)
+            << c.pixel << " from " << c.drawn << " of " << c.pixels << ", " << c.since << " ms since the last move";
+}
+
 }  // namespace
