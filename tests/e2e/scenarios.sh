@@ -218,6 +218,19 @@ msgbox
 EOF
 }
 
+# Back at the welcome dialog: the user quits the setup there (Cancel, then
+# Yes to the question).
+drv_quit_at_welcome() {
+    cat <<'EOF'
+dialog Install
+dialogs welcome.dialogs
+click IDC_CANCEL_BUTTON
+msgbox
+click IDYES
+wait_exit exit
+EOF
+}
+
 # After a Yes to the question or an error message: the removal of what was
 # written, shown in a second progress dialog, and the end of the program.
 # Driver lines given as arguments run while the removal dialog is current.
@@ -555,12 +568,7 @@ owner confirm.owner
 msgtext confirm.text
 click IDNO
 gone
-dialog Install
-dialogs welcome.dialogs
-click IDC_CANCEL_BUTTON
-msgbox
-click IDYES
-wait_exit exit
+$(drv_quit_at_welcome)
 EOF
 )
     e2e_drive "$script"
@@ -1062,12 +1070,7 @@ caption message.caption
 msgtext message.text
 click IDOK
 gone
-dialog Install
-dialogs welcome.dialogs
-click IDC_CANCEL_BUTTON
-msgbox
-click IDYES
-wait_exit exit
+$(drv_quit_at_welcome)
 $(drv_probe after)
 EOF
 )
