@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the fuzz targets with clang and libFuzzer (ASan + UBSan) in
 # build/fuzz and runs each on its corpus.
-#   scripts/fuzz.sh            short regression run: a fixed number of inputs each
+#   scripts/fuzz.sh            short regression run: a fixed number of inputs each,
+#                              the same inputs on every run
 #   scripts/fuzz.sh SECONDS    long run: SECONDS per target, one after another
 #                              (scripts/fuzz.sh 600: about 40 minutes)
 # Whatever a run finds is written to tests/fuzz/regressions/<target>/ so it
@@ -15,7 +16,9 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebI
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_seeds \
     $(for t in $targets; do printf ' fuzz_%s' "$t"; done) >/dev/null
 
-if [ $# -gt 0 ]; then limit="-max_total_time=$1"; else limit="-runs=20000"; fi
+# The short run takes a fixed seed, so that a clean checkout that passed
+# once passes again; long runs take a new seed each time to go further.
+if [ $# -gt 0 ]; then limit="-max_total_time=$1"; else limit="-runs=20000 -seed=1"; fi
 status=0
 for t in $targets; do
     corpus="$build/corpus/$t"

@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int32_t room = data[0] | (data[1] << 8);
     const std::string& path = WriteScratch("stream", data + 2, size - 2);
 
-    std::vector<uint8_t> memory(static_cast<size_t>(room));
+    // One byte more than the room: an empty vector's data() may be null,
+    // and a null memory means "to the file".
+    std::vector<uint8_t> memory(static_cast<size_t>(room) + 1);
     FileHandle source = FileOpenRead(path.c_str());
     LzhufOutput output = {INVALID_FILE_HANDLE, memory.data(), room};
     int32_t delivered = -1;
