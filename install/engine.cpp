@@ -16,6 +16,7 @@
 #include "resources/resource.h"
 #include "setup/command_line_rules.h"
 #include "setup/entry_names.h"
+#include "text/text.h"
 
 namespace {
 
@@ -185,14 +186,13 @@ void WorkerWritten(void* context, int32_t bytes)
     AddProgress(((ExtractWorker*)context)->run, bytes);
 }
 
-// A top-level window of windowClass that belongs to another process: the
-// setup never closes its own windows.
-HWND FindRunningCopy(const char* windowClass)
+// A top-level window of windowClass that belongs to another process (whose
+// id goes to *process): the setup never closes its own windows.
+HWND FindRunningCopy(const char* windowClass, DWORD* process)
 {
     for (HWND window = 0; (window = FindWindowExA(0, window, windowClass, 0)) != 0;) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        if (process != GetCurrentProcessId()) return window;
+        GetWindowThreadProcessId(window, process);
+        if (*process != GetCurrentProcessId()) return window;
     }
     return 0;
 }
@@ -512,11 +512,11 @@ void DefaultInstallFolder(const ConfigRecord* config)
         lstrcpyA(InstallFolder, "C:\\Program Files");
         CreateDirectoryA(InstallFolder, 0);
     }
-    int length = lstrlenA(InstallFolder);
+    int length = TextLength(InstallFolder);
     if (length > 0 && InstallFolder[length - 1] == '\\') InstallFolder[--length] = 0;
     char folderName[sizeof(config->FolderName) + 1];
     CopyText(folderName, sizeof(folderName), config->FolderName);
-    if (folderName[0] && length + 1 + lstrlenA(folderName) < size) {
+    if (folderName[0] && length + 1 + TextLength(folderName) < size) {
         InstallFolder[length] = '\\';
         lstrcpyA(InstallFolder + length + 1, folderName);
     }
@@ -528,12 +528,22 @@ int CloseRunningInstances(const ConfigRecord* config, HWND owner, int removing)
     CopyText(windowClass, sizeof(windowClass), config->AppWindowClass);
     if (!IsClosableWindowClass(windowClass)) return 1;
     for (;;) {
-        HWND window = FindRunningCopy(windowClass);
+        DWORD processId;
+        HWND window = FindRunningCopy(windowClass, &processId);
         if (!window) return 1;
         // Asked as its user would close it, a program can still save its
         // work; one that stays (asking, or busy) is the user's to close.
+        // Once its window is gone, its process may still be on its way out
+        // and holds its program file until it ends: that is waited for too.
+        HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
         PostMessageA(window, WM_CLOSE, 0, 0);
-        for (int waits = 0; waits < CLOSE_WAITS && IsWindow(window); waits++) Sleep(CLOSE_WAIT_MS);
+        for (int waits = 0; waits < CLOSE_WAITS; waits++) {
+            if (IsWindow(window))
+                Sleep(CLOSE_WAIT_MS);
+            else if (!process || WaitForSingleObject(process, CLOSE_WAIT_MS) != WAIT_TIMEOUT)
+                break;
+        }
+        if (process) CloseHandle(process);
         if (!IsWindow(window)) continue;
         char title[SHORTCUT_NAME_SIZE * 2];
         if (!GetWindowTextA(window, title, sizeof(title))) CopyText(title, sizeof(title), windowClass);

@@ -30,13 +30,16 @@ static int IsDeviceName(const char* name)
     return EqualNoCase(stem, "COM") || EqualNoCase(stem, "LPT");
 }
 
+// What Windows refuses in a file name, besides control characters.
+static const char NOT_IN_NAMES[] = "\\/:*?\"<>|";
+
 int IsPlainFileName(const char* name)
 {
     if (!name || !name[0]) return 0;
     int onlyDotsAndSpaces = 1;
     for (const char* p = name; *p; p++) {
         unsigned char c = (unsigned char)*p;
-        if (c < 0x20 || strchr("\\/:*?\"<>|", c)) return 0;
+        if (c < 0x20 || memchr(NOT_IN_NAMES, c, sizeof(NOT_IN_NAMES) - 1)) return 0;
         if (c != '.' && c != ' ') onlyDotsAndSpaces = 0;
     }
     if (onlyDotsAndSpaces) return 0;
@@ -51,14 +54,14 @@ int IsClosableWindowClass(const char* name)
 
 int IsPlainKeyName(const char* name)
 {
-    return name && name[0] && !strchr(name, '\\');
+    return name && name[0] && !memchr(name, '\\', (size_t)TextLength(name));
 }
 
 // Appends text when it fits whole; otherwise returns 0 and leaves out as it was.
 static int AppendWhole(char* out, int size, const char* text)
 {
-    size_t used = strlen(out);
-    size_t n = strlen(text);
+    size_t used = (size_t)TextLength(out);
+    size_t n = (size_t)TextLength(text);
     if (used + n >= (size_t)size) return 0;
     memcpy(out + used, text, n + 1);
     return 1;
@@ -108,7 +111,7 @@ int PlanFileShortcuts(ShortcutPlan plan[MAX_FILE_SHORTCUTS], int index, const ch
         char stem[SHORTCUT_NAME_SIZE];
         const char* title = productName;
         if (index > 1) {
-            int length = (int)strlen(name) - 4;
+            int length = TextLength(name) - 4;
             CopyText(stem, length + 1 < (int)sizeof(stem) ? length + 1 : (int)sizeof(stem), name);
             title = stem;
         }
@@ -209,13 +212,13 @@ int BuildShortcutPath(char* out, int size, const char* base, int place, const ch
     if (place == SHORTCUT_PROGRAMS) {
         if (!IsPlainFileName(folderName) || !AppendWhole(out, size, "\\") || !AppendWhole(out, size, folderName))
             return Fail(out, size);
-        int folderLength = (int)strlen(out);
+        int folderLength = TextLength(out);
         int subFolderLength = 0;
         if (subFolderName[0]) {
             if (!IsPlainFileName(subFolderName) || !AppendWhole(out, size, "\\") ||
                 !AppendWhole(out, size, subFolderName))
                 return Fail(out, size);
-            subFolderLength = (int)strlen(out);
+            subFolderLength = TextLength(out);
         }
         if (folderEnd) *folderEnd = folderLength;
         if (subFolderEnd) *subFolderEnd = subFolderLength;
@@ -238,7 +241,7 @@ int BuildHelpSideFile(char* out, int size, const char* path, int which)
     else
         return Fail(out, size);
     if (which != 0 && which != 1) return Fail(out, size);
-    int stem = (int)strlen(path) - 4;
+    int stem = TextLength(path) - 4;
     if (stem + 5 > size) return Fail(out, size);
     memcpy(out, path, stem);
     memcpy(out + stem, ending, 5);
@@ -249,7 +252,7 @@ int BuildHelpSideFile(char* out, int size, const char* path, int which)
 // "%", while a single one would start a variable reference.
 static int AppendBatchLiteral(char* out, int size, const char* text)
 {
-    int n = (int)strlen(out);
+    int n = TextLength(out);
     for (const char* p = text; *p; p++) {
         int width = *p == '%' ? 2 : 1;
         if (n + width >= size) return 0;

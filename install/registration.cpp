@@ -26,7 +26,7 @@ int SetMachineValue(const char* keyPath, const char* name, DWORD type, const voi
 
 int SetMachineString(const char* keyPath, const char* name, const char* text)
 {
-    return SetMachineValue(keyPath, name, REG_SZ, text, lstrlenA(text) + 1);
+    return SetMachineValue(keyPath, name, REG_SZ, text, TextLength(text) + 1);
 }
 
 int SetMachineNumber(const char* keyPath, const char* name, DWORD number)

@@ -7,6 +7,7 @@
 #include "install/install_state.h"
 #include "install/path_rules.h"
 #include "install/upgrade.h"
+#include "text/text.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ namespace {
 int CreateFolderPath(const char* path)
 {
     char prefix[INSTALL_FOLDER_SIZE];
-    int length = lstrlenA(path);
+    int length = TextLength(path);
     if (length >= (int)sizeof(prefix)) return 0;
     // Past the drive's root or the server's share, which are never made.
     int start = path[1] == ':' ? 3 : 2;

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "setup/config_block.h"
+#include "text/text.h"
 
 namespace {
 
@@ -80,17 +81,18 @@ void BrowseStartFolder(char* out, int size, const char* installFolder, const cha
 int ChosenInstallFolder(char* out, int size, const char* chosen, const char* folderName)
 {
     if (size <= 0) return 0;
-    int length = (int)strlen(chosen);
+    int length = TextLength(chosen);
     const char* last = LastBackslash(chosen);
     if (last && EqualNoCase(last + 1, folderName)) length = (int)(last - chosen);
     if (length > 0 && chosen[length - 1] == '\\') length--;
-    int total = length + 1 + (int)strlen(folderName);
+    const int nameLength = TextLength(folderName);
+    int total = length + 1 + nameLength;
     if (total > size - 1) {
         out[0] = 0;
         return 0;
     }
     memcpy(out, chosen, length);
     out[length] = '\\';
-    strcpy(out + length + 1, folderName);
+    memcpy(out + length + 1, folderName, (size_t)nameLength + 1);
     return 1;
 }

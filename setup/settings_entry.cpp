@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "text/text.h"
+
 namespace {
 
 const char MARKER[4] = {'P', 'M', 'S', 'T'};
@@ -39,23 +41,23 @@ int TakeIndexes(uint32_t* bits, const char* value)
 
 int TakePair(SettingsRecord* settings, const char* key, const char* value, int length)
 {
-    if (!strcmp(key, "publisher")) return TakeText(settings->Publisher, sizeof(settings->Publisher), value, length);
-    if (!strcmp(key, "url")) return TakeText(settings->Url, sizeof(settings->Url), value, length);
-    if (!strcmp(key, "display_icon"))
+    if (SameText(key, "publisher")) return TakeText(settings->Publisher, sizeof(settings->Publisher), value, length);
+    if (SameText(key, "url")) return TakeText(settings->Url, sizeof(settings->Url), value, length);
+    if (SameText(key, "display_icon"))
         return TakeText(settings->DisplayIcon, sizeof(settings->DisplayIcon), value, length);
-    if (!strcmp(key, "copyright")) return TakeText(settings->Copyright, sizeof(settings->Copyright), value, length);
-    if (!strcmp(key, "shortcut_scope")) {
-        settings->AllUsersShortcuts = !strcmp(value, ALL_USERS) ? 1 : 0;
+    if (SameText(key, "copyright")) return TakeText(settings->Copyright, sizeof(settings->Copyright), value, length);
+    if (SameText(key, "shortcut_scope")) {
+        settings->AllUsersShortcuts = SameText(value, ALL_USERS) ? 1 : 0;
         return 1;
     }
-    if (!strcmp(key, "keep_existing")) return TakeIndexes(&settings->KeepExisting, value);
+    if (SameText(key, "keep_existing")) return TakeIndexes(&settings->KeepExisting, value);
     return 1;
 }
 
 // Appends key and value with their NULs at *at; 0 when they do not fit.
 int PutPair(uint8_t* out, int32_t size, int32_t* at, const char* key, const char* value)
 {
-    const int32_t keyLength = (int32_t)strlen(key) + 1, valueLength = (int32_t)strlen(value) + 1;
+    const int32_t keyLength = TextLength(key) + 1, valueLength = TextLength(value) + 1;
     if (*at + keyLength + valueLength > size) return 0;
     memcpy(out + *at, key, (size_t)keyLength);
     memcpy(out + *at + keyLength, value, (size_t)valueLength);

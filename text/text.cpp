@@ -24,6 +24,13 @@ int FindSubstringNoCase(const char* text, const char* pattern)
     return 0;
 }
 
+int SameText(const char* a, const char* b)
+{
+    for (; *a == *b; a++, b++)
+        if (!*a) return 1;
+    return 0;
+}
+
 int EqualNoCase(const char* a, const char* b)
 {
     for (;; a++, b++) {

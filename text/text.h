@@ -17,6 +17,9 @@ int TextLength(const char* text);
 // case of ASCII letters, or 0 when there is none. An empty pattern gives 1.
 int FindSubstringNoCase(const char* text, const char* pattern);
 
+// Whether two NUL-terminated texts are the same, byte for byte.
+int SameText(const char* a, const char* b);
+
 // Compares two NUL-terminated strings ignoring the case of ASCII letters only.
 // Returns 1 when equal.
 int EqualNoCase(const char* a, const char* b);

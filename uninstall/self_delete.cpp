@@ -4,6 +4,7 @@
 
 #include "install/path_rules.h"
 #include "platform/file.h"
+#include "text/text.h"
 #include "uninstall/removal.h"
 
 namespace {
@@ -65,7 +66,7 @@ void ScheduleSelfDeletion()
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, 0);
     if (file == INVALID_HANDLE_VALUE) return;
     DWORD written;
-    WriteFile(file, BatchText, lstrlenA(BatchText), &written, 0);
+    WriteFile(file, BatchText, TextLength(BatchText), &written, 0);
     CloseHandle(file);
 
     STARTUPINFOA startup = {};

@@ -950,6 +950,70 @@ expect_nothing_over_running() {
     expect_unregistered after
 }
 
+# The demo installed silently, then a copy of the program that lingers
+# (/linger: its window closes when asked, its process stays 2 s more,
+# holding its program file) put in the main program's place and started.
+drv_lingering_copy() {
+    cat <<'EOF'
+start Z:\setup.exe Z:\ /S
+wait_exit install.exit
+copy Z:\e2e_unsaved.exe "${FOLDER}\${MAIN}"
+spawn app "${FOLDER}\${MAIN}" "${FOLDER}" /linger
+wait_class ${CLASS}
+timeout 15
+EOF
+}
+
+# The uninstaller closes the lingering copy and waits for its program file
+# to be free: nothing is left behind under a report that all was removed.
+scenario_remove_running_lingering() {
+    e2e_begin remove_running_lingering
+    e2e_load_product demo
+    cp "$STUB_DIR/e2e_unsaved.exe" "$RUN/" || e2e_fail "no e2e_unsaved.exe in $STUB_DIR"
+    e2e_snapshot before
+    local script
+    script=$(e2e_script lingering <<EOF
+$(drv_lingering_copy)
+$(drv_remove)
+wait_absent "\${FOLDER}"
+wait_gone app app.exit
+$(drv_probe after)
+EOF
+)
+    e2e_drive "$script"
+    expect_clean_exit install.exit
+    expect_clean_exit remove.exit
+    expect app.exit 0
+    expect_tree_unchanged before after
+    expect_unregistered after
+    e2e_finish
+}
+
+# A silent reinstall over the lingering copy completes, and the old program
+# it moved aside goes too once the lingering process lets go of it.
+scenario_reinstall_running_lingering() {
+    e2e_begin reinstall_running_lingering
+    e2e_load_product demo
+    cp "$STUB_DIR/e2e_unsaved.exe" "$RUN/" || e2e_fail "no e2e_unsaved.exe in $STUB_DIR"
+    local script
+    script=$(e2e_script lingering <<EOF
+$(drv_lingering_copy)
+start Z:\\setup.exe Z:\\ /S
+wait_exit reinstall.exit
+wait_gone app app.exit
+$(drv_probe installed)
+EOF
+)
+    e2e_drive "$script"
+    expect_clean_exit install.exit
+    expect_clean_exit reinstall.exit
+    expect app.exit 0
+    expect_files_installed
+    expect_extracted_tree
+    expect_registered installed
+    e2e_finish
+}
+
 # A running copy with unsaved work, asked to close, asks its user to save
 # and stays: the setup names it and lets the user close it (Retry) or stop
 # (Cancel); nothing is written over the running program.

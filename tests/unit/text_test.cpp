@@ -33,11 +33,16 @@ TEST(Text, HasSuffixNoCase)
     EXPECT_FALSE(HasSuffixNoCase("Demo.exe", ""));
 }
 
-TEST(Text, EqualNoCase)
+TEST(Text, EqualNoCaseAndSameText)
 {
     EXPECT_TRUE(EqualNoCase("Tidewright", "TIDEWRIGHT"));
     EXPECT_FALSE(EqualNoCase("Tidewright", "Tidewrigh"));
     EXPECT_FALSE(EqualNoCase("\xC4", "\xE4"));
+    EXPECT_TRUE(SameText("url", "url"));
+    EXPECT_TRUE(SameText("", ""));
+    EXPECT_FALSE(SameText("url", "URL"));
+    EXPECT_FALSE(SameText("url", "ur"));
+    EXPECT_FALSE(SameText("ur", "url"));
 }
 
 TEST(Text, CopyAndAppendCutAndTerminate)

@@ -1,13 +1,18 @@
-// A stand-in for a product with unsaved work: a window of the demo's class
-// that, asked to close, asks "Save changes?" and stays until the question
-// is answered No.
+// A stand-in for a product that does not go at once when asked to close: a
+// window of the demo's class that asks "Save changes?" and stays until the
+// question is answered No; or, started with /linger, one that closes its
+// window at once and whose process stays two seconds more, holding its
+// program file, as one that saves its settings on the way out.
+#include <string.h>
 #include <windows.h>
+
+static bool Linger;
 
 static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_CLOSE:
-        if (MessageBoxA(window, "Save changes to the tide table?", "Tidewright", MB_YESNOCANCEL) == IDNO)
+        if (Linger || MessageBoxA(window, "Save changes to the tide table?", "Tidewright", MB_YESNOCANCEL) == IDNO)
             DestroyWindow(window);
         return 0;
     case WM_DESTROY:
@@ -17,8 +22,9 @@ static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPA
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand)
 {
+    Linger = strstr(commandLine, "/linger") != 0;
     WNDCLASSA windowClass = {};
     windowClass.lpfnWndProc = WindowProc;
     windowClass.hInstance = instance;
@@ -35,5 +41,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand)
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
+    if (Linger) Sleep(2000);
     return int(message.wParam);
 }

@@ -15,7 +15,7 @@
 //   wait_exit KEY              wait for the target to end; KEY=exit code, KEY.seen=captions
 //                              of the dialogs that appeared meanwhile (| between them),
 //                              KEY.windows=its visible top-level windows seen meanwhile
-//   spawn NAME EXE [DIR]       start a helper program
+//   spawn NAME EXE [DIR [ARGS]] start a helper program
 //   wait_gone NAME KEY         wait for a helper to end; KEY=exit code
 //   running NAME KEY           KEY=1 while the helper runs, else 0
 // Dialogs of the target (class #32770). ID names a control: IDC_...
@@ -532,7 +532,7 @@ bool DoSpawn(Driver& d, const Words& w)
 {
     PROCESS_INFORMATION info = {};
     std::string error;
-    if (!StartProcess(w[2], w.size() > 3 ? w[3] : "", &info, &error))
+    if (!StartProcess(w[2], w.size() > 3 ? w[3] : "", &info, &error, w.size() > 4 ? w[4] : ""))
         return Fail(d, error);
     CloseHandle(info.hThread);
     d.helpers[w[1]] = info.hProcess;
@@ -1070,7 +1070,7 @@ const Command Commands[] = {
     {"stamp", 1, 1, false, DoStamp},
     {"start", 1, 3, false, DoStart},
     {"wait_exit", 1, 1, false, DoWaitExit},
-    {"spawn", 2, 3, false, DoSpawn},
+    {"spawn", 2, 4, false, DoSpawn},
     {"wait_gone", 2, 2, false, DoWaitGone},
     {"running", 2, 2, false, DoRunning},
     {"dialog", 1, 1, false, DoDialog},
