@@ -31,8 +31,11 @@ add_link_options(${PINEMARSH_WIN_SIZE_FLAGS} -static -static-libgcc -static-libs
 
 add_library(pinemarsh_core STATIC ${PINEMARSH_CORE_SOURCES} platform/file_win32.cpp)
 # The decoder is where an install spends its time: it is built for speed,
-# which costs the stub 1.4 KB of code.
-set_source_files_properties(lzhuf/decode.cpp PROPERTIES COMPILE_OPTIONS -O2)
+# which costs the stub 1 KB of code. Its functions, loops and jump targets
+# are not padded to 16 bytes: 384 bytes less, and the decoder under Wine was
+# no slower (88.1 / 87.7 / 87.1 MB/s against 88.5 / 88.8 / 86.6, interleaved).
+set_source_files_properties(lzhuf/decode.cpp PROPERTIES COMPILE_OPTIONS
+    "-O2;-falign-functions=1;-falign-jumps=1;-falign-loops=1;-falign-labels=1")
 target_include_directories(pinemarsh_core PUBLIC ${CMAKE_SOURCE_DIR})
 
 foreach(dir setup examples/demo tests/e2e bench)

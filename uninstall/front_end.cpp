@@ -80,6 +80,20 @@ INT_PTR CALLBACK UninstallFinishedDlgProc(HWND dialog, UINT message, WPARAM wPar
     return FALSE;
 }
 
+// Whether command starts the program at own under the name it was started
+// by, its long name or its short (8.3) one: an install into a folder given
+// by its short name is registered under that name, and its uninstaller is
+// still started through the long one.
+int CommandStartsOwnProgram(const char* command, const char* own)
+{
+    if (CommandStartsProgram(command, own)) return 1;
+    char other[FILE_PATH_SIZE];
+    DWORD n = GetLongPathNameA(own, other, sizeof(other));
+    if (n && n < sizeof(other) && CommandStartsProgram(command, other)) return 1;
+    n = GetShortPathNameA(own, other, sizeof(other));
+    return n && n < sizeof(other) && CommandStartsProgram(command, other);
+}
+
 // An uninstaller that is not the one the product's uninstall entry names
 // (a copy, or another product's under the same name) removes nothing: its
 // folder may be anyone's.
@@ -88,7 +102,7 @@ int IsRegisteredUninstaller(HWND window)
     char command[INSTALL_FOLDER_SIZE];
     char own[FILE_PATH_SIZE];
     if (!ReadUninstallValue(&ConfigBlock, "UninstallString", command, sizeof(command)) ||
-        !OwnProgramPath(own, sizeof(own)) || CommandStartsProgram(command, own))
+        !OwnProgramPath(own, sizeof(own)) || CommandStartsOwnProgram(command, own))
         return 1;
     InstallState.ExitCode = EXIT_REFUSED;
     if (InstallState.Silent) return 0;

@@ -1396,6 +1396,47 @@ EOF
     e2e_finish
 }
 
+# The registered uninstaller under its other name is still itself: started
+# through its short (8.3) path it removes the product registered under the
+# long one; and a product installed with /D= naming the folder's short path
+# (and so registered under it) is removed by the uninstaller started through
+# its long path, as its shortcut or Explorer would start it.
+scenario_remove_by_short_name() {
+    e2e_begin remove_by_short_name
+    e2e_load_product demo
+    e2e_snapshot before
+    local script
+    script=$(e2e_script short <<EOF
+start Z:\\setup.exe Z:\\ /S
+wait_exit install.exit
+short_name SHORT_UNINST "\${FOLDER}\\\${UNINST}"
+start "\${SHORT_UNINST}" C:\\
+$(drv_remove short | tail -n +2)
+wait_absent "\${FOLDER}"
+mkdir "\${FOLDER}"
+short_name SHORT_FOLDER "\${FOLDER}"
+start Z:\\setup.exe Z:\\ "/S /D=\${SHORT_FOLDER}"
+wait_exit install2.exit
+reg HKLM "\${KEY}" UninstallString registered
+$(drv_remove long)
+wait_absent "\${FOLDER}"
+$(drv_probe after)
+EOF
+)
+    e2e_drive "$script"
+    expect_clean_exit install.exit
+    expect_clean_exit short.exit
+    expect_clean_exit install2.exit
+    case "${R[registered]:-}" in
+    *'~'*) ;;
+    *) e2e_fail "the second install should be registered under the short folder: ${R[registered]:-}" ;;
+    esac
+    expect_clean_exit long.exit
+    expect_tree_unchanged before after
+    expect_unregistered after
+    e2e_finish
+}
+
 # Install into and uninstall from folders with non-ASCII names: the batch
 # file that deletes the uninstaller names them in the code page the command
 # interpreter reads, and nothing is left.

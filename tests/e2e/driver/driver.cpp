@@ -58,6 +58,7 @@
 //   reg_set ROOT KEYPATH VALUE TEXT
 //   link PATH KEY              KEY.present, KEY.target, KEY.args, KEY.desc, KEY.icon, KEY.iconindex
 // Variables: ${NAME} in a line is replaced by the variable's value
+//   short_name NAME PATH (PATH's short 8.3 form)
 //   set NAME VALUE | folder NAME [HKLM] (the user's, or the machine's, Shell Folders value,
 //                              e.g. Programs, Common Programs)
 // Other
@@ -454,6 +455,16 @@ bool DoEcho(Driver& d, const Words& w)
 bool DoSet(Driver& d, const Words& w)
 {
     d.variables[w[1]] = w[2];
+    return true;
+}
+
+bool DoShortName(Driver& d, const Words& w)
+{
+    char path[MAX_PATH];
+    DWORD n = GetShortPathNameA(w[2].c_str(), path, sizeof path);
+    if (n == 0 || n >= sizeof path)
+        return Fail(d, "no short name for " + w[2]);
+    d.variables[w[1]] = path;
     return true;
 }
 
@@ -1066,6 +1077,7 @@ const Command Commands[] = {
     {"sleep", 1, 1, false, DoSleep},
     {"echo", 2, 2, false, DoEcho},
     {"set", 2, 2, false, DoSet},
+    {"short_name", 2, 2, false, DoShortName},
     {"folder", 1, 2, false, DoFolder},
     {"stamp", 1, 1, false, DoStamp},
     {"start", 1, 3, false, DoStart},
