@@ -191,6 +191,7 @@ void WorkerWritten(void* context, int32_t bytes)
 HWND FindRunningCopy(const char* windowClass, DWORD* process)
 {
     for (HWND window = 0; (window = FindWindowExA(0, window, windowClass, 0)) != 0;) {
+        *process = 0;
         GetWindowThreadProcessId(window, process);
         if (*process != GetCurrentProcessId()) return window;
     }
