@@ -87,11 +87,17 @@ INT_PTR CALLBACK UninstallFinishedDlgProc(HWND dialog, UINT message, WPARAM wPar
 int CommandStartsOwnProgram(const char* command, const char* own)
 {
     if (CommandStartsProgram(command, own)) return 1;
-    char other[FILE_PATH_SIZE];
-    DWORD n = GetLongPathNameA(own, other, sizeof(other));
-    if (n && n < sizeof(other) && CommandStartsProgram(command, other)) return 1;
-    n = GetShortPathNameA(own, other, sizeof(other));
-    return n && n < sizeof(other) && CommandStartsProgram(command, other);
+    typedef DWORD(WINAPI * OtherName)(LPCSTR, LPSTR, DWORD);
+    // Looked up: Windows 95 and NT 4 have no GetLongPathNameA and would not
+    // start a program that imports it.
+    const OtherName names[2] = {
+        (OtherName)(void*)GetProcAddress(GetModuleHandleA("KERNEL32.DLL"), "GetLongPathNameA"), GetShortPathNameA};
+    for (int k = 0; k < 2; k++) {
+        char other[FILE_PATH_SIZE];
+        const DWORD n = names[k] ? names[k](own, other, sizeof(other)) : 0;
+        if (n && n < sizeof(other) && CommandStartsProgram(command, other)) return 1;
+    }
+    return 0;
 }
 
 // An uninstaller that is not the one the product's uninstall entry names
