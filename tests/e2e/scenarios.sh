@@ -951,7 +951,7 @@ expect_nothing_over_running() {
 }
 
 # The demo installed silently, then a copy of the program that lingers
-# (/linger: its window closes when asked, its process stays 2 s more,
+# (/linger: its window closes when asked, its process stays 1 s more,
 # holding its program file) put in the main program's place and started.
 drv_lingering_copy() {
     cat <<'EOF'

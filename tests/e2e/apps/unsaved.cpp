@@ -1,7 +1,7 @@
 // A stand-in for a product that does not go at once when asked to close: a
 // window of the demo's class that asks "Save changes?" and stays until the
 // question is answered No; or, started with /linger, one that closes its
-// window at once and whose process stays two seconds more, holding its
+// window at once and whose process stays a second more, holding its
 // program file, as one that saves its settings on the way out.
 #include <string.h>
 #include <windows.h>
@@ -41,6 +41,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCom
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
-    if (Linger) Sleep(2000);
+    if (Linger) Sleep(1000);
     return int(message.wParam);
 }
